@@ -1,0 +1,88 @@
+# Shared build rules: warnings, sanitizers, one static library per subsystem
+# folder, one test binary per *_test.cc file.
+
+set(BRENNICK_ROOT ${CMAKE_CURRENT_SOURCE_DIR})
+set(BRENNICK_LIBRARIES "" CACHE INTERNAL "")
+
+add_library(brennick_options INTERFACE)
+target_compile_options(brennick_options INTERFACE
+  -Wall -Wextra -ffp-contract=off -fno-fast-math)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 misfires on std::variant/std::optional moves at -O2.
+  target_compile_options(brennick_options INTERFACE -Wno-maybe-uninitialized)
+endif()
+
+if(BRENNICK_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(BRENNICK_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT BRENNICK_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "BRENNICK_SANITIZE must be empty, address or thread")
+endif()
+if(BRENNICK_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+install(TARGETS brennick_options EXPORT BrennickTargets)
+
+# brennick_library(NAME [DEPS targets...] [PRIVATE_DEPS targets...])
+# Collects every .cc below the current folder except tests, benchmarks and
+# fuzz targets into the static library brennick_NAME (alias Brennick::NAME),
+# then adds one test binary per *_test.cc.
+function(brennick_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
+  set(sources "")
+  set(tests "")
+  foreach(src ${all_sources})
+    if(src MATCHES "_test\\.cc$")
+      list(APPEND tests ${src})
+    elseif(NOT src MATCHES "(_bench|_fuzz)\\.cc$" AND NOT src MATCHES "/testdata/")
+      list(APPEND sources ${src})
+    endif()
+  endforeach()
+  set(target brennick_${name})
+  add_library(${target} STATIC ${sources})
+  add_library(Brennick::${name} ALIAS ${target})
+  set_target_properties(${target} PROPERTIES EXPORT_NAME ${name} OUTPUT_NAME brennick_${name})
+  target_include_directories(${target} PUBLIC
+    $<BUILD_INTERFACE:${BRENNICK_ROOT}>
+    $<INSTALL_INTERFACE:include/brennick>)
+  target_link_libraries(${target} PUBLIC brennick_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  set(BRENNICK_LIBRARIES ${BRENNICK_LIBRARIES} ${name} CACHE INTERNAL "")
+  install(TARGETS ${target} EXPORT BrennickTargets ARCHIVE DESTINATION lib)
+  file(RELATIVE_PATH rel ${BRENNICK_ROOT} ${CMAKE_CURRENT_SOURCE_DIR})
+  install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/ DESTINATION include/brennick/${rel}
+          FILES_MATCHING PATTERN "*.h" PATTERN "testdata" EXCLUDE)
+  if(BRENNICK_TESTS)
+    foreach(test ${tests})
+      brennick_test(${test} ${target} ${ARG_TEST_DEPS})
+    endforeach()
+  endif()
+endfunction()
+
+# One test binary. A line "// ctest-labels: concurrency no-sanitizer" at the
+# top of the file sets its labels.
+function(brennick_test src)
+  get_filename_component(tname ${src} NAME_WE)
+  file(RELATIVE_PATH rel ${BRENNICK_ROOT} ${src})
+  string(REGEX REPLACE "[/.]" "_" tname_full ${rel})
+  string(REGEX REPLACE "_cc$" "" tname_full ${tname_full})
+  add_executable(${tname_full} ${src})
+  target_link_libraries(${tname_full} PRIVATE ${ARGN} GTest::gmock GTest::gtest_main brennick_options)
+  file(STRINGS ${src} label_line REGEX "^// ctest-labels:" LIMIT_COUNT 1)
+  set(labels "")
+  if(label_line)
+    string(REGEX REPLACE "^// ctest-labels:[ ]*" "" labels "${label_line}")
+    string(REPLACE " " ";" labels "${labels}")
+  endif()
+  gtest_discover_tests(${tname_full}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS "${labels}" TIMEOUT 300
+               ENVIRONMENT "BRENNICK_SOURCE_DIR=${BRENNICK_ROOT};BRENNICK_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
