@@ -85,10 +85,18 @@ function(brennick_test src)
     string(REGEX REPLACE "^// ctest-labels:[ ]*" "" labels "${label_line}")
     string(REPLACE " " ";" labels "${labels}")
   endif()
+  target_compile_definitions(${tname_full} PRIVATE
+    BRENNICK_SOURCE_DIR="${BRENNICK_ROOT}" BRENNICK_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set(props TIMEOUT 300)
+  if(labels)
+    # Several labels travel as one comma-joined label: ctest's -L and -LE
+    # match label regexes, so "concurrency,no-sanitizer" answers to both.
+    string(REPLACE ";" "," labels "${labels}")
+    list(APPEND props LABELS "${labels}")
+  endif()
   gtest_discover_tests(${tname_full}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${labels}" TIMEOUT 300
-               ENVIRONMENT "BRENNICK_SOURCE_DIR=${BRENNICK_ROOT};BRENNICK_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES ${props})
 endfunction()

@@ -27,6 +27,9 @@ EntropyState& State() {
 
 bool HashHelpers::IsPrime(int32_t candidate) noexcept {
   if ((candidate & 1) == 0) return candidate == 2;
+  // The square root of a negative candidate is NaN, whose conversion is
+  // undefined here; the peers then try no divisor at all, and so do we.
+  if (candidate < 0) return true;
   auto limit = static_cast<int64_t>(std::sqrt(static_cast<double>(candidate)));
   for (int64_t divisor = 3; divisor <= limit; divisor += 2) {
     if (candidate % divisor == 0) return false;

@@ -4,11 +4,13 @@
 // identity, and every access is bounds-checked.
 
 #include <algorithm>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -32,10 +34,16 @@ class Array {
   Array() noexcept = default;
   Array(std::nullptr_t) noexcept {}  // NOLINT: null converts implicitly, as in the peers
 
-  // A new array of `length` elements, each T{}.
-  explicit Array(int64_t length) {
-    if (length < 0) detail::ThrowArrayNegativeLength();
-    if (length > INT32_MAX) detail::ThrowArrayNegativeLength();
+  // A new array of `length` elements, each T{}. A template, so that a
+  // literal 0 picks this over the null constructor.
+  template <std::integral I>
+    requires(!std::same_as<I, bool>)
+  explicit Array(I length) {
+    if constexpr (std::is_signed_v<I>) {
+      if (length < 0) detail::ThrowArrayNegativeLength();
+    }
+    if (static_cast<std::make_unsigned_t<I>>(length) > static_cast<uint32_t>(INT32_MAX))
+      detail::ThrowArrayNegativeLength();
     block_ = std::make_shared<T[]>(static_cast<size_t>(length));
     length_ = static_cast<int32_t>(length);
   }

@@ -57,7 +57,10 @@ class Setting {
   T operator()() const { return Get(); }
 
   void Set(T v) {
-    if ((min_ && v < *min_) || (max_ && *max_ < v)) {
+    bool outside = (min_ && v < *min_) || (max_ && *max_ < v);
+    // NaN compares false with everything: a ranged setting refuses it too.
+    if constexpr (std::is_floating_point_v<T>) outside = outside || ((min_ || max_) && v != v);
+    if (outside) {
       throw ArgumentOutOfRangeError(std::string(name_), "Setting value is outside its allowed range.");
     }
     if constexpr (detail::kAtomicSetting<T>) {

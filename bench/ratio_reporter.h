@@ -1,0 +1,50 @@
+#pragma once
+// A console reporter that also prints, after the run, the time ratio of each
+// benchmark to a named baseline. Use BRENNICK_BENCH_MAIN({{"ours", "peer"}, ...})
+// in place of the default main.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace brennick_bench {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+        times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void PrintRatios(const std::vector<std::pair<std::string, std::string>>& pairs) const {
+    std::printf("\n%-48s %-40s %s\n", "benchmark", "against", "time ratio");
+    for (const auto& [ours, peer] : pairs) {
+      auto a = times_.find(ours), b = times_.find(peer);
+      if (a == times_.end() || b == times_.end() || b->second == 0) continue;
+      std::printf("%-48s %-40s %.2f\n", ours.c_str(), peer.c_str(), a->second / b->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+inline int RunWithRatios(int argc, char** argv, const std::vector<std::pair<std::string, std::string>>& pairs) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios(pairs);
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace brennick_bench
+
+#define BRENNICK_BENCH_MAIN(...) \
+  int main(int argc, char** argv) { return brennick_bench::RunWithRatios(argc, argv, __VA_ARGS__); }

@@ -1,0 +1,85 @@
+#include "collections/hash_code.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Net {
+namespace {
+
+enum class Small : int16_t { A = -1 };
+
+struct OwnHash {
+  int v;
+  int32_t GetHashCode() const { return v * 3; }
+  bool Equals(const OwnHash& o) const { return v % 10 == o.v % 10; }
+};
+
+struct StdHashed {
+  uint64_t v;
+  bool operator==(const StdHashed&) const = default;
+};
+
+}  // namespace
+}  // namespace Net
+
+template <>
+struct std::hash<Net::StdHashed> {
+  size_t operator()(const Net::StdHashed& s) const noexcept { return static_cast<size_t>(s.v); }
+};
+
+namespace Net {
+namespace {
+
+TEST(HashCodeTest, PeerValuesOfIntegers) {
+  EXPECT_EQ(HashCode<int32_t>{}(-1), -1);
+  EXPECT_EQ(HashCode<int32_t>{}(2147483647), 2147483647);
+  EXPECT_EQ(HashCode<uint32_t>{}(2147483649u), -2147483647);
+  EXPECT_EQ(HashCode<uint16_t>{}(65535), 65535);
+  EXPECT_EQ(HashCode<int16_t>{}(-1), -1);
+  EXPECT_EQ(HashCode<int16_t>{}(2), 0x20002);
+  EXPECT_EQ(HashCode<int8_t>{}(-1), 255);
+  EXPECT_EQ(HashCode<uint8_t>{}(200), 200);
+  EXPECT_EQ(HashCode<char16_t>{}(u'A'), 0x410041);
+  EXPECT_EQ(HashCode<bool>{}(true), 1);
+  EXPECT_EQ(HashCode<bool>{}(false), 0);
+  EXPECT_EQ(HashCode<int64_t>{}((int64_t{1} << 32) + 1), 0);
+  EXPECT_EQ(HashCode<int64_t>{}(-1), 0);
+  EXPECT_EQ(HashCode<uint64_t>{}(0x100000002ull), 3);
+  EXPECT_EQ(HashCode<Small>{}(Small::A), -1);
+}
+
+TEST(HashCodeTest, TextIsFnv1aOfUtf8) {
+  EXPECT_EQ(HashCode<std::string>{}(""), static_cast<int32_t>(0x811C9DC5u));
+  EXPECT_EQ(HashCode<std::string>{}("a"), static_cast<int32_t>(0xE40C292Cu));
+  EXPECT_EQ(HashCode<std::string>{}("中文"), HashCode<std::string_view>{}("中文"));
+  EXPECT_NE(HashCode<std::string>{}("OnLogin"), HashCode<std::string>{}("OnLogout"));
+}
+
+TEST(HashCodeTest, ObjectsPointersAndNulls) {
+  EXPECT_EQ(HashCode<OwnHash>{}({7}), 21);
+  EXPECT_TRUE(KeyEquals<OwnHash>{}({7}, {17}));
+  EXPECT_EQ(HashCode<StdHashed>{}({0x100000002ull}), 3);
+
+  auto a = std::make_shared<int>(1);
+  auto b = a;
+  EXPECT_EQ(HashCode<std::shared_ptr<int>>{}(a), HashCode<std::shared_ptr<int>>{}(b));
+  EXPECT_EQ(HashCode<int*>{}(a.get()), HashCode<std::shared_ptr<int>>{}(a));
+  EXPECT_FALSE(KeyEquals<std::shared_ptr<int>>{}(a, std::make_shared<int>(1)));
+  EXPECT_TRUE(KeyEquals<std::shared_ptr<int>>{}(a, b));
+
+  EXPECT_TRUE(IsNullKey(std::shared_ptr<int>()));
+  EXPECT_TRUE(IsNullKey(static_cast<int*>(nullptr)));
+  EXPECT_TRUE(IsNullKey(Array<int>()));
+  EXPECT_FALSE(IsNullKey(Array<int>::Empty()));
+  EXPECT_FALSE(IsNullKey(0));
+  static_assert(kNullableKey<std::shared_ptr<int>> && kNullableKey<Array<int>> && kNullableKey<const char*>);
+  static_assert(!kNullableKey<std::string> && !kNullableKey<int32_t>);
+  static_assert(kHashIdentifiesKey<int32_t> && kHashIdentifiesKey<uint32_t> && kHashIdentifiesKey<uint16_t>);
+  static_assert(!kHashIdentifiesKey<int64_t> && !kHashIdentifiesKey<std::string> && !kHashIdentifiesKey<int16_t>);
+}
+
+}  // namespace
+}  // namespace Net

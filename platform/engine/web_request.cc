@@ -1,0 +1,179 @@
+#include "platform/engine/web_request.h"
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "platform/core/errors.h"
+#include "platform/engine/world.h"
+
+namespace Engine {
+
+namespace {
+
+std::mutex& TransportMu() {
+  static auto* m = new std::mutex();
+  return *m;
+}
+std::shared_ptr<WebTransport>& TransportSlot() {
+  static auto* t = new std::shared_ptr<WebTransport>();
+  return *t;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+void SetWebTransport(std::shared_ptr<WebTransport> transport) {
+  std::lock_guard<std::mutex> g(TransportMu());
+  TransportSlot() = std::move(transport);
+}
+
+std::shared_ptr<WebTransport> GetWebTransport() {
+  std::lock_guard<std::mutex> g(TransportMu());
+  return TransportSlot();
+}
+
+std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
+  return std::shared_ptr<WebRequest>(new WebRequest("GET", std::move(url)));
+}
+
+std::shared_ptr<WebRequest> WebRequest::Post(std::string url, std::vector<uint8_t> body) {
+  auto r = std::shared_ptr<WebRequest>(new WebRequest("POST", std::move(url)));
+  r->body_ = std::move(body);
+  return r;
+}
+
+void WebRequest::SetRequestHeader(std::string name, std::string value) {
+  for (auto& h : headers_)
+    if (EqualsIgnoreCase(h.first, name)) {
+      h.second = std::move(value);
+      return;
+    }
+  headers_.emplace_back(std::move(name), std::move(value));
+}
+
+std::optional<std::string> WebRequest::LocalPath(std::string_view url) {
+  if (!url.empty() && url.front() == '/') return std::string(url);
+  constexpr std::string_view kScheme = "file://";
+  if (url.size() < kScheme.size() || !EqualsIgnoreCase(url.substr(0, kScheme.size()), kScheme)) return std::nullopt;
+  std::string_view rest = url.substr(kScheme.size());
+  if (EqualsIgnoreCase(rest.substr(0, 10), "localhost/")) rest.remove_prefix(9);
+  if (rest.empty() || rest.front() != '/') return std::string();  // not absolute
+  std::string out;
+  out.reserve(rest.size());
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] != '%') {
+      out.push_back(rest[i]);
+      continue;
+    }
+    if (i + 2 >= rest.size()) return std::string();
+    int hi = HexDigit(rest[i + 1]), lo = HexDigit(rest[i + 2]);
+    if (hi < 0 || lo < 0) return std::string();
+    char c = static_cast<char>(hi * 16 + lo);
+    if (c == '\0') return std::string();
+    out.push_back(c);
+    i += 2;
+  }
+  return out;
+}
+
+void WebRequest::Send() {
+  if (disposed_) throw Net::InvalidOperationError("The web request is disposed.");
+  if (sent_) throw Net::InvalidOperationError("The web request was already sent.");
+  sent_ = true;
+  if (LocalPath(url_)) {
+    World* w = World::Running();
+    if (w && !w->HasQuit())
+      w->QueueLocalRequest(shared_from_this());
+    else
+      CompleteLocal();
+    return;
+  }
+  if (auto t = GetWebTransport()) {
+    t->Begin(shared_from_this());
+    return;
+  }
+  Complete(WebResult::ConnectionError, 0, "No web transport is installed for " + url_);
+}
+
+void WebRequest::CompleteLocal() {
+  if (disposed_ || IsDone()) return;
+  auto path = LocalPath(url_);
+  if (!path || path->empty()) {
+    Complete(WebResult::ConnectionError, 0, "Malformed file address: " + url_);
+    return;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(*path, ec)) {
+    Complete(WebResult::ConnectionError, 0, "Cannot open file: " + *path);
+    return;
+  }
+  std::ifstream in(*path, std::ios::binary);
+  if (!in) {
+    Complete(WebResult::ConnectionError, 0, "Cannot open file: " + *path);
+    return;
+  }
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    Complete(WebResult::ConnectionError, 0, "Cannot read file: " + *path);
+    return;
+  }
+  data_ = std::move(bytes);
+  SetResponseHeader("Content-Length", std::to_string(data_.size()));
+  Complete(WebResult::Success, 200, {});
+}
+
+std::optional<std::string> WebRequest::GetResponseHeader(std::string_view name) const {
+  for (const auto& h : responseHeaders_)
+    if (EqualsIgnoreCase(h.first, name)) return h.second;
+  return std::nullopt;
+}
+
+void WebRequest::Dispose() {
+  if (disposed_) return;
+  disposed_ = true;
+  if (!IsDone()) {
+    result_ = WebResult::ConnectionError;
+    error_ = "Request aborted";
+  }
+  data_.clear();
+  data_.shrink_to_fit();
+  body_.clear();
+}
+
+void WebRequest::AppendData(std::span<const uint8_t> bytes) {
+  if (disposed_ || IsDone()) return;
+  data_.insert(data_.end(), bytes.begin(), bytes.end());
+}
+
+void WebRequest::SetResponseHeader(std::string name, std::string value) {
+  for (auto& h : responseHeaders_)
+    if (EqualsIgnoreCase(h.first, name)) {
+      h.second = std::move(value);
+      return;
+    }
+  responseHeaders_.emplace_back(std::move(name), std::move(value));
+}
+
+void WebRequest::Complete(WebResult result, int64_t code, std::string error) {
+  if (disposed_ || IsDone()) return;
+  result_ = result == WebResult::InProgress ? WebResult::ConnectionError : result;
+  code_ = code;
+  error_ = std::move(error);
+}
+
+}  // namespace Engine
