@@ -14,7 +14,13 @@ TEST(HashHelpersTest, GetPrime) {
     int32_t min, prime;
   };
   const Case cases[] = {
-      {0, 3}, {1, 3}, {3, 3}, {4, 7}, {8, 11}, {7199368, 7199369}, {7199369, 7199369},
+      {0, 3},
+      {1, 3},
+      {3, 3},
+      {4, 7},
+      {8, 11},
+      {7199368, 7199369},
+      {7199369, 7199369},
       {7199370, 7199371},  // first prime past the table whose predecessor is no multiple of 101
   };
   for (const Case& c : cases) EXPECT_EQ(HashHelpers::GetPrime(c.min), c.prime) << c.min;
@@ -70,7 +76,7 @@ TEST(HashHelpersTest, IsPrime) {
   EXPECT_TRUE(HashHelpers::IsPrime(2));
   EXPECT_FALSE(HashHelpers::IsPrime(4));
   EXPECT_TRUE(HashHelpers::IsPrime(2147483647));
-  EXPECT_TRUE(HashHelpers::IsPrime(1));  // by the rule, though never asked for
+  EXPECT_TRUE(HashHelpers::IsPrime(1));   // by the rule, though never asked for
   EXPECT_TRUE(HashHelpers::IsPrime(-9));  // no divisor is tried for a negative candidate
 }
 

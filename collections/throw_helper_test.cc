@@ -72,8 +72,8 @@ TEST(ThrowHelperTest, ArgumentRaisers) {
   EXPECT_EQ(arg.ParamName(), "");
   EXPECT_EQ(arg.FullText(), "ArgumentError: Arg_ArrayPlusOffTooSmall");
 
-  for (auto raise : {&ThrowHelper::ThrowWrongKeyTypeArgumentException,
-                     &ThrowHelper::ThrowWrongValueTypeArgumentException}) {
+  for (auto raise :
+       {&ThrowHelper::ThrowWrongKeyTypeArgumentException, &ThrowHelper::ThrowWrongValueTypeArgumentException}) {
     auto wrong = Caught<ArgumentError>(raise);
     EXPECT_EQ(wrong.KindName(), "ArgumentError");
     EXPECT_EQ(wrong.Message(), "Arg_WrongType");
@@ -121,8 +121,8 @@ TEST(ThrowHelperTest, StateRaisers) {
 }
 
 TEST(ThrowHelperTest, ValuesOutsideTheTablesCarryEmptyText) {
-  auto null = Caught<ArgumentNullError>(
-      [] { ThrowHelper::ThrowArgumentNullException(static_cast<ExceptionArgument>(24)); });
+  auto null =
+      Caught<ArgumentNullError>([] { ThrowHelper::ThrowArgumentNullException(static_cast<ExceptionArgument>(24)); });
   EXPECT_EQ(null.ParamName(), "");
   auto arg = Caught<ArgumentError>([] { ThrowHelper::ThrowArgumentException(static_cast<ExceptionResource>(46)); });
   EXPECT_EQ(arg.Message(), "");

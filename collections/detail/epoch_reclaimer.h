@@ -1,8 +1,9 @@
 #pragma once
 // Deferred freeing of nodes that lock-free code may still be reading.
 //
-// Short operations run inside a Guard: they register in one of two counters,
-// the one of the current epoch, and re-check the epoch after registering. A
+// Short operations run inside a Guard: they register in the counter of the
+// current epoch's parity (striped by thread over cache lines), and re-check
+// the epoch after registering. A
 // retired node (already unlinked, so no new reader can reach it) is tagged
 // with the epoch read after its unlinking; it may be freed once the epoch has
 // advanced twice past its tag. The epoch advances from e to e + 1 only while
@@ -37,7 +38,7 @@ class EpochReclaimer {
 
    private:
     EpochReclaimer* r_;
-    uint32_t slot_;
+    uint32_t slot_;  // parity * kStripes + stripe
   };
 
   EpochReclaimer() = default;
@@ -108,22 +109,37 @@ class EpochReclaimer {
     std::atomic<int64_t> v{0};
   };
 
+  // Each thread counts itself in its own stripe, so threads do not share one
+  // counter's cache line.
+  static uint32_t Stripe() noexcept {
+    static std::atomic<uint32_t> next{0};
+    thread_local const uint32_t stripe = next.fetch_add(1, std::memory_order_relaxed) % kStripes;
+    return stripe;
+  }
   uint32_t Enter() noexcept {
+    const uint32_t stripe = Stripe();
     for (;;) {
       const uint64_t e = epoch_.load();
-      const auto slot = static_cast<uint32_t>(e & 1);
+      const auto slot = static_cast<uint32_t>(e & 1) * kStripes + stripe;
       active_[slot].v.fetch_add(1);
       if (epoch_.load() == e) return slot;
       active_[slot].v.fetch_sub(1);
     }
   }
+  // Advances from e when no reader of e - 1 is registered. A stripe read as 0
+  // stays 0 for that epoch: no reader can register in it any more.
   void TryAdvance() noexcept {
     uint64_t e = epoch_.load();
-    if (active_[(e + 1) & 1].v.load() == 0) epoch_.compare_exchange_strong(e, e + 1);
+    const uint32_t base = static_cast<uint32_t>((e + 1) & 1) * kStripes;
+    for (uint32_t i = 0; i < kStripes; ++i) {
+      if (active_[base + i].v.load() != 0) return;
+    }
+    epoch_.compare_exchange_strong(e, e + 1);
   }
 
+  static constexpr uint32_t kStripes = 8;
   alignas(64) std::atomic<uint64_t> epoch_{2};
-  std::array<Counter, 2> active_{};
+  std::array<Counter, 2 * kStripes> active_{};
   alignas(64) std::atomic<Node*> retired_{nullptr};
   std::atomic<int64_t> held_{0};
 };

@@ -10,8 +10,8 @@
 #include <initializer_list>
 #include <memory>
 #include <span>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/errors.h"
@@ -19,6 +19,10 @@
 namespace Net {
 
 namespace detail {
+// An integer type for array lengths (bool is none).
+template <typename I>
+concept ArrayLength = std::integral<I> && !std::same_as<I, bool>;
+
 [[noreturn]] void ThrowArrayIndex();
 [[noreturn]] void ThrowArrayNegativeLength();
 }  // namespace detail
@@ -36,8 +40,7 @@ class Array {
 
   // A new array of `length` elements, each T{}. A template, so that a
   // literal 0 picks this over the null constructor.
-  template <std::integral I>
-    requires(!std::same_as<I, bool>)
+  template <detail::ArrayLength I>
   explicit Array(I length) {
     if constexpr (std::is_signed_v<I>) {
       if (length < 0) detail::ThrowArrayNegativeLength();

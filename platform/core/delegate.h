@@ -18,7 +18,22 @@ namespace Net {
 
 namespace detail {
 [[noreturn]] void ThrowNullDelegate();
-}
+
+// A function pointer that a Delegate<R(Args...)> can call.
+template <typename Fn, typename R, typename... Args>
+concept DelegateFunction =
+    std::is_pointer_v<Fn> && std::is_function_v<std::remove_pointer_t<Fn>> && std::is_invocable_r_v<R, Fn, Args...>;
+
+// A member function pointer callable on a T.
+template <typename Method, typename T, typename R, typename... Args>
+concept DelegateMethod = std::is_member_function_pointer_v<Method> && std::is_invocable_r_v<R, Method, T&, Args...>;
+
+// Any other callable object; `Self` is the delegate type itself.
+template <typename F, typename Self, typename R, typename... Args>
+concept DelegateFunctor = !std::is_same_v<std::decay_t<F>, Self> && !std::is_same_v<std::decay_t<F>, std::nullptr_t> &&
+                          !std::is_pointer_v<std::decay_t<F>> && !std::is_function_v<std::remove_reference_t<F>> &&
+                          std::is_invocable_r_v<R, std::decay_t<F>&, Args...>;
+}  // namespace detail
 
 template <typename Signature>
 class Delegate;
@@ -47,7 +62,8 @@ class Delegate<R(Args...)> {
   // equality.
   template <typename T, typename Method>
   struct MemberFunction final : Callable {
-    MemberFunction(T* t, Method m, std::shared_ptr<const void> keep) : target(t), method(m), keepAlive(std::move(keep)) {}
+    MemberFunction(T* t, Method m, std::shared_ptr<const void> keep)
+        : target(t), method(m), keepAlive(std::move(keep)) {}
     R Invoke(Args... args) const override { return std::invoke(method, *target, std::forward<Args>(args)...); }
     bool SameAs(const Callable& other) const noexcept override {
       if (typeid(other) != typeid(*this)) return false;
@@ -76,36 +92,33 @@ class Delegate<R(Args...)> {
   Delegate(std::nullptr_t) noexcept {}  // NOLINT: null converts implicitly, as in the peers
 
   // A free function; a null function pointer gives a null delegate.
-  template <typename Ret, typename... Params>
-    requires std::is_invocable_r_v<R, Ret (*)(Params...), Args...>
-  Delegate(Ret (*fn)(Params...)) {  // NOLINT: functions convert implicitly, as in the peers
-    if (fn) impl_ = std::make_shared<const FreeFunction<Ret (*)(Params...)>>(fn);
+  template <detail::DelegateFunction<R, Args...> Fn>
+  Delegate(Fn fn) {  // NOLINT: functions convert implicitly, as in the peers
+    if (fn) impl_ = std::make_shared<const FreeFunction<Fn>>(fn);
   }
 
   // A member function on a target the caller keeps alive. A null target or
   // method gives a null delegate.
-  template <typename T, typename Method>
-    requires std::is_member_function_pointer_v<Method> && std::is_invocable_r_v<R, Method, T&, Args...>
+  template <typename T, detail::DelegateMethod<T, R, Args...> Method>
   Delegate(T* target, Method method) {
     if (target && method) impl_ = std::make_shared<const MemberFunction<T, Method>>(target, method, nullptr);
   }
 
   // A member function on a target that the delegate keeps alive.
-  template <typename T, typename Method>
-    requires std::is_member_function_pointer_v<Method> && std::is_invocable_r_v<R, Method, T&, Args...>
+  template <typename T, detail::DelegateMethod<T, R, Args...> Method>
   Delegate(std::shared_ptr<T> target, Method method) {
     if (target && method) {
       T* raw = target.get();
-      impl_ = std::make_shared<const MemberFunction<T, Method>>(raw, method, std::shared_ptr<const void>(std::move(target)));
+      impl_ = std::make_shared<const MemberFunction<T, Method>>(raw, method,
+                                                                std::shared_ptr<const void>(std::move(target)));
     }
   }
 
   // Any other callable: a lambda, a functor, a std::function (an empty
   // std::function gives a null delegate).
-  template <typename F, typename D = std::decay_t<F>>
-    requires(!std::is_same_v<D, Delegate> && !std::is_same_v<D, std::nullptr_t> && !std::is_pointer_v<D> &&
-             !std::is_function_v<std::remove_reference_t<F>> && std::is_invocable_r_v<R, D&, Args...>)
+  template <detail::DelegateFunctor<Delegate, R, Args...> F>
   Delegate(F&& f) {  // NOLINT: callables convert implicitly, as in the peers
+    using D = std::decay_t<F>;
     if constexpr (std::is_constructible_v<bool, const D&>) {
       if (!static_cast<bool>(f)) return;
     }

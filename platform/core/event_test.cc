@@ -42,8 +42,7 @@ TEST(DelegateTest, IdentityTable) {
       {"same free function", Twice, IntDelegate(&Twice), true},
       {"different free functions", Twice, Thrice, false},
       {"same method, same target", IntDelegate(&a, &Target::Add), IntDelegate(&a, &Target::Add), true},
-      {"same method, equal but different targets", IntDelegate(&a, &Target::Add), IntDelegate(&b, &Target::Add),
-       false},
+      {"same method, equal but different targets", IntDelegate(&a, &Target::Add), IntDelegate(&b, &Target::Add), false},
       {"different methods, same target", IntDelegate(&a, &Target::Add), IntDelegate(&a, &Target::Sub), false},
       {"const method", IntDelegate(&a, &Target::Peek), IntDelegate(&a, &Target::Peek), true},
       {"shared and raw target", IntDelegate(shared, &Target::Add), IntDelegate(shared.get(), &Target::Add), true},
@@ -145,7 +144,10 @@ TEST(EventTest, ResultComesFromTheLastHandler) {
   Event<int(int)> ev;
   EXPECT_EQ(ev.Invoke(5), 0);  // no handler: the empty value
   std::vector<int> seen;
-  ev.Add([&seen](int x) { seen.push_back(x); return 1; });
+  ev.Add([&seen](int x) {
+    seen.push_back(x);
+    return 1;
+  });
   ev.Add(Twice);
   ev.Add(Thrice);
   EXPECT_EQ(ev.Invoke(5), 15);

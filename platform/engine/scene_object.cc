@@ -35,6 +35,8 @@ std::shared_ptr<Component> Component::Clone() const {
 
 void Component::Remap(const CloneMap&) {}
 
+void Component::ApplyFields(const nlohmann::json&) {}
+
 // ---- Behaviour ----
 
 void Behaviour::Enabled(bool enabled) {
@@ -93,6 +95,16 @@ void SceneObject::SetActive(bool active) {
 
 Ref<Transform> SceneObject::GetTransform() const {
   return Ref<Transform>(std::static_pointer_cast<Transform>(components_.front()));
+}
+
+Ref<Component> SceneObject::AddComponent(std::shared_ptr<Component> component,
+                                         std::shared_ptr<Component> (*cloner)(const Component&)) {
+  if (component == nullptr) throw Net::ArgumentNullError("component", "The component is null.");
+  if (dynamic_cast<const Transform*>(component.get()) != nullptr)
+    throw Net::ArgumentError("Every scene object already has its transform.", "component");
+  if (!component->object_.expired() || component->IsDestroyed())
+    throw Net::ArgumentError("The component is already attached or destroyed.", "component");
+  return Attach(std::move(component), cloner);
 }
 
 Ref<Component> SceneObject::Attach(std::shared_ptr<Component> component, Component::Cloner cloner) {

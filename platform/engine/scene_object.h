@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <memory>
+
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -80,6 +82,9 @@ class Component : public Object {
   // Called on each clone after the whole hierarchy is cloned, so that
   // references into the original hierarchy can be pointed at the clones.
   virtual void Remap(const CloneMap& map);
+  // The "fields" object of a component in an object template; the default
+  // ignores them.
+  virtual void ApplyFields(const nlohmann::json& fields);
 
  protected:
   // Copies the fields of a derived component; the copy is not attached.
@@ -180,6 +185,11 @@ class SceneObject : public Object {
   // is active in the tree.
   template <typename T>
   Ref<T> AddComponent();
+  // Adds a component made elsewhere (by a type factory); `cloner` copies it
+  // for Instantiate, else its own Clone does. ArgumentError for null, a
+  // transform or a component that is already attached.
+  Ref<Component> AddComponent(std::shared_ptr<Component> component,
+                              std::shared_ptr<Component> (*cloner)(const Component&) = nullptr);
 
   // Lookups. A lookup by a base class finds derived components.
   // On this object, in attach order.

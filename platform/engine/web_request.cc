@@ -6,7 +6,9 @@
 #include <mutex>
 
 #include "platform/core/errors.h"
+#include "platform/engine/curl_web.h"
 #include "platform/engine/world.h"
+#include "platform/text/utf.h"
 
 namespace Engine {
 
@@ -49,6 +51,36 @@ std::shared_ptr<WebTransport> GetWebTransport() {
 
 std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
   return std::shared_ptr<WebRequest>(new WebRequest("GET", std::move(url)));
+}
+
+std::shared_ptr<WebRequest> WebRequest::Post(std::string url) {
+  return std::shared_ptr<WebRequest>(new WebRequest("POST", std::move(url)));
+}
+
+WebRequest::~WebRequest() { Detach(); }
+
+void WebRequest::Detach() {
+  if (web_ != nullptr) {
+    CurlWeb* web = web_;
+    web_ = nullptr;
+    web->Cancel(*this);
+  }
+}
+
+void WebRequest::SetBody(std::vector<uint8_t> body) {
+  if (sent_ || disposed_) throw Net::InvalidOperationError("The body cannot change once the request was sent.");
+  body_ = std::move(body);
+}
+
+bool WebRequest::IsHttpUrl(std::string_view url) {
+  return (url.size() >= 7 && EqualsIgnoreCase(url.substr(0, 7), "http://")) ||
+         (url.size() >= 8 && EqualsIgnoreCase(url.substr(0, 8), "https://"));
+}
+
+std::string WebRequest::Text() const {
+  std::span<const uint8_t> bytes(data_);
+  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) bytes = bytes.subspan(3);
+  return Net::RepairUtf8(bytes);
 }
 
 std::shared_ptr<WebRequest> WebRequest::Post(std::string url, std::vector<uint8_t> body) {
@@ -107,7 +139,16 @@ void WebRequest::Send() {
     t->Begin(shared_from_this());
     return;
   }
-  Complete(WebResult::ConnectionError, 0, "No web transport is installed for " + url_);
+  if (!IsHttpUrl(url_)) {
+    Complete(WebResult::ConnectionError, 0, "Unsupported protocol");
+    return;
+  }
+  World* w = World::Running();
+  if (w == nullptr || w->HasQuit()) {
+    Complete(WebResult::ConnectionError, 0, "No running world to carry the request");
+    return;
+  }
+  w->HttpWeb().Begin(shared_from_this());
 }
 
 void WebRequest::CompleteLocal() {
@@ -143,13 +184,18 @@ std::optional<std::string> WebRequest::GetResponseHeader(std::string_view name) 
   return std::nullopt;
 }
 
-void WebRequest::Dispose() {
-  if (disposed_) return;
-  disposed_ = true;
-  if (!IsDone()) {
+void WebRequest::Abort() {
+  Detach();
+  if (!IsDone() && !disposed_) {
     result_ = WebResult::ConnectionError;
     error_ = "Request aborted";
   }
+}
+
+void WebRequest::Dispose() {
+  if (disposed_) return;
+  Abort();
+  disposed_ = true;
   data_.clear();
   data_.shrink_to_fit();
   body_.clear();

@@ -1,13 +1,28 @@
 #pragma once
-// The engine's web request. This layer serves local files itself: a GET of
-// an absolute path or of an absolute file:// URI (percent-decoded) reads the
-// file, completing in the web step of the next frame, or at once when no
-// world runs. A read file is code 200 with a "Content-Length" header; a
-// missing or unreadable one is a connection error with a text.
+// The engine's web request.
 //
-// Any other address goes to the installed web transport (the network web
-// layer), which the world pumps in the same early step of every frame.
-// Without one, such a request ends as a connection error.
+// Local files: a GET of an absolute path or of an absolute file:// URI
+// (percent-decoded) reads the file, completing in the web step of the next
+// frame, or at once when no world runs. A read file is code 200 with a
+// "Content-Length" header; a missing or unreadable one is a connection error
+// with a text.
+//
+// http and https go through the running world's libcurl multi handle,
+// pumped once per frame in the world's early web step: such a request
+// changes state only inside that pump, so what it shows is stable within a
+// frame and Data() stays valid until the next pump. It completes in a later
+// frame than the one that sent it. Without a running world it ends at once
+// as a connection error. A process-wide WebTransport, when installed, takes
+// every address that is not a local file instead (a seam for tests).
+//
+// Results: a status of 400 or more is a protocol error (Error() is the
+// status line, "HTTP/1.1 404 Not Found"); connect failure, time-out, reset,
+// a body cut short and a refused redirect are connection errors; a response
+// beyond EngineSettings::WebResponseCap is a data-processing error. No
+// content decoding is asked for, so byte counts match file offsets.
+//
+// Destroying a request mid-transfer ends its transfer. Requests still
+// running when their world quits are aborted there.
 //
 // Engine thread only.
 
@@ -24,19 +39,30 @@ namespace Engine {
 
 enum class WebResult { InProgress = 0, Success = 1, ConnectionError = 2, ProtocolError = 3, DataProcessingError = 4 };
 
+class CurlWeb;
+
 class WebRequest : public std::enable_shared_from_this<WebRequest> {
  public:
   static std::shared_ptr<WebRequest> Get(std::string url);
+  static std::shared_ptr<WebRequest> Post(std::string url);
   static std::shared_ptr<WebRequest> Post(std::string url, std::vector<uint8_t> body);
+  ~WebRequest();
+  WebRequest(const WebRequest&) = delete;
+  WebRequest& operator=(const WebRequest&) = delete;
 
   const std::string& Url() const noexcept { return url_; }
   const std::string& Method() const noexcept { return method_; }
   const std::vector<uint8_t>& Body() const noexcept { return body_; }
+  // Before Send only (InvalidOperationError after).
+  void SetBody(std::vector<uint8_t> body);
+  void SetBody(std::span<const uint8_t> body) { SetBody(std::vector<uint8_t>(body.begin(), body.end())); }
+  // Replaces a header of the same name (ignoring case).
   void SetRequestHeader(std::string name, std::string value);
   const std::vector<std::pair<std::string, std::string>>& RequestHeaders() const noexcept { return headers_; }
-  // Seconds; 0 is no limit. The local-file path ignores it.
+  // Seconds for the whole transfer; 0 is no limit. Local files ignore it.
   int32_t Timeout() const noexcept { return timeout_; }
-  void Timeout(int32_t seconds) noexcept { timeout_ = seconds; }
+  void Timeout(int32_t seconds) noexcept { timeout_ = seconds < 0 ? 0 : seconds; }
+  void SetTimeout(int32_t seconds) noexcept { Timeout(seconds); }
 
   // Starts the request; InvalidOperationError when already sent or disposed.
   void Send();
@@ -45,32 +71,43 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   WebResult Result() const noexcept { return result_; }
   // Empty on success.
   const std::string& Error() const noexcept { return error_; }
+  // The status of the final response; 0 before one arrived.
   int64_t ResponseCode() const noexcept { return code_; }
-  // Everything received so far.
+  // Everything received so far, in one buffer that polls never copy.
   const std::vector<uint8_t>& Data() const noexcept { return data_; }
-  std::string Text() const { return std::string(data_.begin(), data_.end()); }
+  // The data as UTF-8 (ill-formed bytes as U+FFFD, a leading BOM dropped).
+  std::string Text() const;
   uint64_t DownloadedBytes() const noexcept { return data_.size(); }
-  // By name, ignoring case.
+  // A header of the final response, by name ignoring case.
   std::optional<std::string> GetResponseHeader(std::string_view name) const;
 
-  // Ends a running request and releases what it holds; a completion that
-  // arrives later is ignored.
+  // Ends a running request as a connection error ("Request aborted"); what
+  // was received stays readable. Nothing after a completion.
+  void Abort();
+  // Aborts and releases what the request holds; a completion that arrives
+  // later is ignored.
   void Dispose();
   bool IsDisposed() const noexcept { return disposed_; }
 
-  // For the web transport.
+  // For a web transport.
   void AppendData(std::span<const uint8_t> bytes);
   void SetResponseHeader(std::string name, std::string value);
+  void ClearResponseHeaders() { responseHeaders_.clear(); }
+  void SetResponseCode(int64_t code) noexcept { code_ = code; }
   void Complete(WebResult result, int64_t code, std::string error);
 
   // The local path a request names, or nullopt for an address the
   // transport serves. A malformed file URI gives an empty path.
   static std::optional<std::string> LocalPath(std::string_view url);
+  // Whether the address is http:// or https:// (scheme ignoring case).
+  static bool IsHttpUrl(std::string_view url);
   // Reads the local file now (used by the world's web step).
   void CompleteLocal();
 
  private:
+  friend class CurlWeb;
   WebRequest(std::string method, std::string url) : method_(std::move(method)), url_(std::move(url)) {}
+  void Detach();
 
   std::string method_;
   std::string url_;
@@ -84,9 +121,10 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   int64_t code_ = 0;
   std::string error_;
   std::vector<uint8_t> data_;
+  CurlWeb* web_ = nullptr;  // the multi handle running this request, if any
 };
 
-// The network web layer plugs in here.
+// A process-wide replacement for the network layer (tests).
 class WebTransport {
  public:
   virtual ~WebTransport() = default;

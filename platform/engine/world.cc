@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/core/errors.h"
+#include "platform/engine/curl_web.h"
 
 namespace Engine {
 
@@ -212,6 +213,7 @@ World::World(WorldConfig config)
       loop_(FrameLoop::Default()),
       engineThread_(std::this_thread::get_id()),
       console_(std::make_shared<Console>()) {
+  bundlePublicKey_ = config.bundlePublicKey;
   console_->EchoToStderr(config.echoConsole);
   Registry& r = Reg();
   std::deque<std::function<void()>> orphans;
@@ -700,7 +702,15 @@ void World::StepWeb() {
   for (auto& r : due)
     if (!r->IsDisposed()) Guard([&] { r->CompleteLocal(); });
   if (auto transport = GetWebTransport()) Guard([&] { transport->Pump(); });
+  if (curl_) Guard([&] { curl_->Pump(); });
 }
+
+CurlWeb& World::HttpWeb() {
+  if (!curl_) curl_ = std::make_unique<CurlWeb>();
+  return *curl_;
+}
+
+size_t World::ActiveWebRequests() const noexcept { return curl_ ? curl_->ActiveCount() : 0; }
 
 void World::QueueLocalRequest(std::shared_ptr<WebRequest> request) {
   localRequests_.emplace_back(Stamp(), std::move(request));
@@ -773,6 +783,7 @@ void World::DoQuit() {
   scripts_.clear();
   pendingStart_.clear();
   destroyQueue_.clear();
+  if (curl_) curl_->AbortAll();
   quit_.store(true, std::memory_order_release);
   std::lock_guard<std::mutex> g(postMu_);
   closed_ = true;

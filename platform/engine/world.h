@@ -18,6 +18,7 @@
 //
 // This layer stands where the device build binds the real engine.
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -132,6 +133,9 @@ struct WorldConfig {
   bool memoryPreferences = false;
   // The console also writes to stderr.
   bool echoConsole = true;
+  // The Ed25519 public key that resource bundles must be signed with; none:
+  // every bundle is refused until one is set.
+  std::optional<std::array<uint8_t, 32>> bundlePublicKey;
 };
 
 // Folders and device values of the running world, readable from any thread,
@@ -204,6 +208,13 @@ class World {
   void EditorChange(const Ref<Component>& component);
 
   Resources& GetResources() noexcept { return resources_; }
+
+  // The key resource bundles are checked against (the launcher sets it
+  // from its settings).
+  const std::optional<std::array<uint8_t, 32>>& BundlePublicKey() const noexcept { return bundlePublicKey_; }
+  void SetBundlePublicKey(std::optional<std::array<uint8_t, 32>> key) { bundlePublicKey_ = key; }
+  // http(s) requests of this world still in flight.
+  size_t ActiveWebRequests() const noexcept;
 
   // Frames.
   void PumpFrame();
@@ -322,6 +333,7 @@ class World {
   void WaitSend(const std::shared_ptr<SendState>& state);
 
   void QueueLocalRequest(std::shared_ptr<WebRequest> request);
+  CurlWeb& HttpWeb();
 
   // Scenes.
   std::vector<std::shared_ptr<SceneObject>> roots_;
@@ -358,6 +370,8 @@ class World {
   bool closed_ = false;  // quit or being destroyed: Send waiters give up
 
   std::vector<std::pair<int64_t, std::shared_ptr<WebRequest>>> localRequests_;
+  std::unique_ptr<CurlWeb> curl_;  // made on the first http(s) request
+  std::optional<std::array<uint8_t, 32>> bundlePublicKey_;
 
   // Services.
   Input input_;

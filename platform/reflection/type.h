@@ -187,6 +187,8 @@ class Marks {
     std::shared_ptr<const void> owner;
     std::vector<std::pair<std::type_index, const void*>> views;  // exact type first
   };
+  template <typename M>
+  static void AddViews(Entry& e, const M* p);
   std::vector<Entry> entries_;
 };
 
@@ -195,6 +197,12 @@ class LazyType {
  public:
   LazyType() = default;
   explicit LazyType(const Type* (*resolve)()) : resolve_(resolve) {}
+  LazyType(const LazyType& o) noexcept : resolve_(o.resolve_), cached_(o.cached_.load(std::memory_order_acquire)) {}
+  LazyType& operator=(const LazyType& o) noexcept {
+    resolve_ = o.resolve_;
+    cached_.store(o.cached_.load(std::memory_order_acquire), std::memory_order_release);
+    return *this;
+  }
   const Type* Get() const;
 
  private:
@@ -541,6 +549,7 @@ class Module {
  private:
   friend class Registry;
   friend class ModuleBuilder;
+  friend struct RegistryAccess;
   std::string name_;
   int32_t index_ = 0;
   std::vector<const Type*> types_;

@@ -624,9 +624,14 @@ void AppendDecimalDigits(std::string& out, bool negative, std::string_view digit
     if (pointPos > 0) {
       const size_t intDigits = static_cast<size_t>(pointPos) < digits.size() ? static_cast<size_t>(pointPos)
                                                                              : digits.size();
-      const size_t drop = lead < intDigits ? lead : intDigits;
-      std::string_view rest = digits.substr(drop);
-      n.scale = pointPos - static_cast<int32_t>(drop);
+      std::string_view rest;
+      if (lead >= intDigits) {  // the integer part is zero
+        rest = digits.substr(intDigits);
+        n.scale = 0;
+      } else {
+        rest = digits.substr(lead);
+        n.scale = pointPos - static_cast<int32_t>(lead);
+      }
       n.count = static_cast<int>(rest.size());
       std::memcpy(n.digits, rest.data(), rest.size());
     } else {

@@ -178,6 +178,9 @@ TEST(NumberTextTest, DecimalDigits) {
   EXPECT_EQ(FormatDecimalDigits(false, "0005", 2, ""), "0.05");
   EXPECT_EQ(FormatDecimalDigits(false, "15", 4, ""), "1500");
   EXPECT_EQ(FormatDecimalDigits(false, "", 0, ""), "0");
+  EXPECT_EQ(FormatDecimalDigits(false, "00", 5, ""), "0");
+  EXPECT_EQ(FormatDecimalDigits(false, "0", 1, ""), "0");
+  EXPECT_EQ(FormatDecimalDigits(false, "0105", 3, ""), "10.5");
   EXPECT_EQ(FormatDecimalDigits(false, "1", 30, ""), "100000000000000000000000000000");
   EXPECT_EQ(FormatDecimalDigits(false, "1", 30, "G5"), "1E+29");
   EXPECT_EQ(FormatDecimalDigits(false, "150", 1, "G2"), "1.5");

@@ -6,7 +6,7 @@
 //   float, double             general format with the 7/15-digit cut (or a number format)
 //   char                      that byte; char16_t/char32_t: that character as UTF-8
 //   std::string, string_view, const char*, char arrays: the text itself (null pointer: empty)
-//   std::u16string(_view)     the text as UTF-8
+//   std::u16string(_view), const char16_t*: the text as UTF-8 (null pointer: empty)
 //   std::optional<T>, std::shared_ptr<T>, std::nullptr_t: null → empty, else the value's text
 //   a type with ToString(std::string_view format) and/or ToString(): that member
 //                             (the format goes to the first; the second ignores it)
@@ -96,6 +96,9 @@ void AppendText(std::string& out, const T& value, std::string_view format = {}) 
   } else if constexpr (std::is_pointer_v<V> &&
                        std::is_same_v<std::remove_cv_t<std::remove_pointer_t<V>>, char>) {
     if (value != nullptr) out.append(value);
+  } else if constexpr (std::is_pointer_v<V> &&
+                       std::is_same_v<std::remove_cv_t<std::remove_pointer_t<V>>, char16_t>) {
+    if (value != nullptr) out += Utf16ToUtf8(std::u16string_view(value));
   } else if constexpr (detail::TextLike<V>) {
     out.append(std::string_view(value));
   } else if constexpr (detail::Text16Like<V>) {

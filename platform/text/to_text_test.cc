@@ -38,6 +38,8 @@ TEST(ToTextTest, Forms) {
   EXPECT_EQ(ToText(std::string_view("v")), "v");
   EXPECT_EQ(ToText(std::u16string(u"ü")), "ü");
   EXPECT_EQ(ToText(static_cast<const char*>(nullptr)), "");
+  EXPECT_EQ(ToText(static_cast<const char16_t*>(nullptr)), "");
+  EXPECT_EQ(ToText(u"ab"), "ab");
   EXPECT_EQ(ToText(std::optional<std::string>()), "");
   EXPECT_EQ(ToText(std::optional<int>(5)), "5");
   EXPECT_EQ(ToText(std::shared_ptr<Named>()), "");

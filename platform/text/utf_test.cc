@@ -16,6 +16,7 @@ struct Utf8Case {
 };
 
 // Literals are split where a hex escape would swallow the next character.
+// clang-format off
 const Utf8Case kUtf8Cases[] = {
     // Well-formed, 1 to 4 bytes, with the edges of each form.
     {"ascii", "A\x7F", "A\x7F"},
@@ -54,6 +55,7 @@ const Utf8Case kUtf8Cases[] = {
     {"mixed", "a" "\xF1\x80\x80" "\xE1\x80" "\xC2" "b" "\x80" "c" "\x80\xBF" "d",
      "a" R R R "b" R "c" R R "d"},
 };
+// clang-format on
 
 TEST(UtfTest, Utf8Table) {
   for (const Utf8Case& c : kUtf8Cases) {
@@ -74,7 +76,9 @@ TEST(UtfTest, DecodedCodeUnits) {
   EXPECT_EQ(Utf8ToUtf16("\xE4\xB8\xAD"), u"\u4E2D");
   EXPECT_EQ(Utf8ToUtf16("\xF0\x9F\x98\x80"), std::u16string({0xD83D, 0xDE00}));
   EXPECT_EQ(Utf8ToUtf16("\xF4\x8F\xBF\xBF"), std::u16string({0xDBFF, 0xDFFF}));
-  EXPECT_EQ(Utf8ToUtf16("x" "\xE4\xB8"), std::u16string({u'x', 0xFFFD}));
+  EXPECT_EQ(Utf8ToUtf16("x"
+                        "\xE4\xB8"),
+            std::u16string({u'x', 0xFFFD}));
 }
 
 TEST(UtfTest, Utf16Surrogates) {
@@ -82,6 +86,7 @@ TEST(UtfTest, Utf16Surrogates) {
     std::u16string in;
     std::string out;
   };
+  // clang-format off
   const Case cases[] = {
       {{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
       {{0xDBFF, 0xDFFF}, "\xF4\x8F\xBF\xBF"},
@@ -93,6 +98,7 @@ TEST(UtfTest, Utf16Surrogates) {
       {{0xD83D, u'b', 0xDE00}, R "b" R},
       {{0xFFFF, 0x0800, 0x07FF, 0x0080, 0x007F}, "\xEF\xBF\xBF" "\xE0\xA0\x80" "\xDF\xBF" "\xC2\x80" "\x7F"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::string out = Utf16ToUtf8(c.in);
     EXPECT_EQ(out, c.out);

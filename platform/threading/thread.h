@@ -42,6 +42,11 @@ class StopToken {
   std::shared_ptr<const std::atomic<bool>> flag_;
 };
 
+// A thread body: takes a StopToken, or nothing.
+template <typename F>
+concept ThreadBody = std::is_invocable_v < std::decay_t<F>
+&, StopToken > || std::is_invocable_v<std::decay_t<F>&>;
+
 class Thread {
  public:
   // No thread.
@@ -49,8 +54,7 @@ class Thread {
 
   // Starts a thread named `name` running `body`, which takes a StopToken or
   // nothing.
-  template <typename F>
-    requires(std::is_invocable_v<std::decay_t<F>&, StopToken> || std::is_invocable_v<std::decay_t<F>&>)
+  template <ThreadBody F>
   Thread(std::string name, F&& body) : name_(std::move(name)), stop_(std::make_shared<std::atomic<bool>>(false)) {
     if constexpr (std::is_invocable_v<std::decay_t<F>&, StopToken>) {
       Start(std::function<void(StopToken)>(std::forward<F>(body)));

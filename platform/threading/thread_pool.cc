@@ -97,7 +97,7 @@ struct ForState {
   std::atomic<size_t> next{0};
   std::mutex lock;
   std::condition_variable allDone;
-  size_t done = 0;  // guarded by lock
+  size_t done = 0;           // guarded by lock
   std::exception_ptr first;  // guarded by lock
 };
 
@@ -127,8 +127,8 @@ void TakeItems(ForState& s) {
 
 void ParallelForIndex(Executor& executor, size_t count, const std::function<void(size_t)>& body, int maxDegree) {
   if (count == 0) return;
-  size_t degree = maxDegree > 0 ? static_cast<size_t>(maxDegree)
-                                : std::max<size_t>(std::thread::hardware_concurrency(), 2);
+  size_t degree =
+      maxDegree > 0 ? static_cast<size_t>(maxDegree) : std::max<size_t>(std::thread::hardware_concurrency(), 2);
   size_t helpers = std::min(degree, count) - 1;
   auto state = std::make_shared<ForState>();
   state->body = &body;

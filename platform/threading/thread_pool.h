@@ -61,8 +61,7 @@ class ThreadPool final : public Executor {
 // thread, with at most `maxDegree` calls at once (0 or less: the hardware
 // concurrency). Every index runs even when some throw; the first exception
 // caught is rethrown once all have run.
-void ParallelForIndex(Executor& executor, size_t count, const std::function<void(size_t)>& body,
-                      int maxDegree = 0);
+void ParallelForIndex(Executor& executor, size_t count, const std::function<void(size_t)>& body, int maxDegree = 0);
 
 // fn(item) for every item of `items`; see ParallelForIndex.
 template <typename Range, typename Fn>
@@ -80,7 +79,8 @@ void ParallelForEach(Executor& executor, Range&& items, Fn&& fn, int maxDegree =
   } else {
     std::vector<Iter> its;
     for (auto it = first; it != last; ++it) its.push_back(it);
-    ParallelForIndex(executor, its.size(), [&](size_t i) { fn(*its[i]); }, maxDegree);
+    ParallelForIndex(
+        executor, its.size(), [&](size_t i) { fn(*its[i]); }, maxDegree);
   }
 }
 

@@ -121,7 +121,8 @@ TEST(ParallelForEachTest, EveryItemRunsAndTheFirstExceptionIsRethrown) {
   // Without failures, over a range that is not random access.
   std::set<int> keys(items.begin(), items.end());
   std::atomic<long> sum{0};
-  ParallelForEach(pool, keys, [&](int k) { sum.fetch_add(k); }, 2);
+  ParallelForEach(
+      pool, keys, [&](int k) { sum.fetch_add(k); }, 2);
   EXPECT_EQ(sum.load(), 199L * 200 / 2);
   ParallelForEach(pool, std::vector<int>{}, [](int) { FAIL(); });
 }
@@ -132,16 +133,19 @@ TEST(ParallelForEachTest, CallerTakesItemsWhenNoHelperRuns) {
   ManualExecutor ex;
   std::vector<int> items(10, 1);
   std::vector<std::thread::id> where;
-  ParallelForEach(ex, items, [&](int) { where.push_back(std::this_thread::get_id()); }, 4);
+  ParallelForEach(
+      ex, items, [&](int) { where.push_back(std::this_thread::get_id()); }, 4);
   EXPECT_EQ(where.size(), items.size());
   for (auto id : where) EXPECT_EQ(id, std::this_thread::get_id());
   EXPECT_EQ(ex.Pending(), 3u);  // maxDegree 4: three helpers and the caller
   EXPECT_EQ(ex.RunAll(), 3u);
   EXPECT_EQ(where.size(), items.size());
 
-  ParallelForEach(ex, items, [](int) {}, 1);
+  ParallelForEach(
+      ex, items, [](int) {}, 1);
   EXPECT_EQ(ex.Pending(), 0u);
-  ParallelForEach(ex, std::vector<int>{1, 2}, [](int) {}, 8);
+  ParallelForEach(
+      ex, std::vector<int>{1, 2}, [](int) {}, 8);
   EXPECT_EQ(ex.Pending(), 1u);  // no more helpers than items, less the caller
   ex.RunAll();
 }

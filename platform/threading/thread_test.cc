@@ -31,8 +31,8 @@ TEST(ThreadTest, OsNameIsCutAtACharacterBoundary) {
       {"EventThread", "EventThread"},
       {"SceneTickHandle", "SceneTickHandle"},  // exactly 15 bytes
       {"", ""},
-      {"网络线程处理器", "网络线程处"},  // 3-byte characters: 5 fit
-      {"ab网络线程处理", "ab网络线程"},  // 2 + 4 * 3 = 14; one more would be 17
+      {"网络线程处理器", "网络线程处"},                  // 3-byte characters: 5 fit
+      {"ab网络线程处理", "ab网络线程"},                  // 2 + 4 * 3 = 14; one more would be 17
       {"abcdefghijkl\xF0\x9F\x98\x80", "abcdefghijkl"},  // the 4-byte character would end at 16
       {"abcdefghijk\xF0\x9F\x98\x80", "abcdefghijk\xF0\x9F\x98\x80"},
   };
@@ -72,7 +72,7 @@ TEST(ThreadTest, BodySeesItsNamesAndStops) {
   EXPECT_EQ(seenName, "ProcessAcceptConnect");
   EXPECT_EQ(seenOsName, "ProcessAcceptCo");
   EXPECT_GE(polls, 0);
-  t.Join();  // a second join does nothing
+  t.Join();                            // a second join does nothing
   EXPECT_EQ(CurrentThreadName(), "");  // the test's own thread has no name
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/errors.h"
+#include "platform/engine/world.h"
 #include "runtime/math/vector2.h"
 #include "runtime/math/vector3.h"
 #include "runtime/math/vector4.h"
@@ -147,6 +148,24 @@ TEST(VectorOps, SmoothDampReachesGoalWithZeroVelocity) {
   Vector2 o2 = Vector2::SmoothDamp(Vector2(0, 0), Vector2(10, 0), v2, 1, 2, 0.1f);
   EXPECT_GT(o2.x, 0);
   EXPECT_LE(o2.x, 0.2f + 1e-6f);  // maxSpeed * deltaTime bounds the first step
+}
+
+TEST(VectorOps, ShortSmoothDampTakesTheLastFrameDuration) {
+  Engine::WorldConfig config;
+  config.clock = std::make_shared<Engine::ManualEngineClock>(0.25);
+  config.memoryPreferences = true;
+  config.echoConsole = false;
+  Engine::World world(config);
+  world.RunFrames(2);
+  ASSERT_EQ(world.DeltaTime(), 0.25f);
+  Vector3 v1, v2;
+  Vector3 a = Vector3::SmoothDamp(Vector3(0, 0, 0), Vector3(4, 0, 0), v1, 1);
+  Vector3 b = Vector3::SmoothDamp(Vector3(0, 0, 0), Vector3(4, 0, 0), v2, 1, Mathf::Infinity, 0.25f);
+  EXPECT_TRUE(a.Equals(b));
+  EXPECT_TRUE(v1.Equals(v2));
+  Vector2 w1, w2;
+  EXPECT_TRUE(Vector2::SmoothDamp(Vector2(0, 0), Vector2(4, 0), w1, 1, 2)
+                  .Equals(Vector2::SmoothDamp(Vector2(0, 0), Vector2(4, 0), w2, 1, 2, 0.25f)));
 }
 
 TEST(VectorText, ToStringPatterns) {

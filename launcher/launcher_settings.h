@@ -1,0 +1,24 @@
+#pragma once
+// Settings of the launcher. They are members of the launcher's settings file
+// (launcher_settings_file.h) where one is given; tests set them directly.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/settings/setting.h"
+
+namespace Main::LauncherSettings {
+
+// The resource server's base address (an http address ending with a slash):
+// the default SourceUrl of every new ChannelConfigEntity.
+inline Net::Setting<std::string> SourceUrl{"Launcher.SourceUrl", std::string("http://127.0.0.1:8080/")};
+
+// Bytes: the most one binary version list may inflate to; more is an error.
+// Default 64 MiB.
+inline Net::Setting<uint64_t> VersionListInflateCap{"Launcher.VersionListInflateCap", uint64_t{64} << 20,
+                                                     uint64_t{1}};
+
+// Seconds one try of an HttpRoutine request may take. Default 5.
+inline Net::Setting<int32_t> HttpTimeoutSeconds{"Launcher.HttpTimeoutSeconds", 5, 1, 3600};
+
+}  // namespace Main::LauncherSettings
