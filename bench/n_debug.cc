@@ -11,6 +11,7 @@
 #include "runtime/threading/thread_manager.h"
 
 #if BRENNICK_HAVE_SPDLOG
+#include <spdlog/details/null_mutex.h>
 #include <spdlog/logger.h>
 #include <spdlog/sinks/base_sink.h>
 

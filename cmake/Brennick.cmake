@@ -58,6 +58,12 @@ function(brennick_library name)
     $<BUILD_INTERFACE:${BRENNICK_ROOT}>
     $<INSTALL_INTERFACE:include/brennick>)
   target_link_libraries(${target} PUBLIC brennick_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  if(BRENNICK_FUZZ AND name STREQUAL "launcher")
+    # Clang 14 cannot emit coverage for coroutines that UBSan also
+    # instruments ("Cannot represent a difference across sections"); the
+    # launcher's routines are coroutines, so its fuzz build keeps ASan only.
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
   set(BRENNICK_LIBRARIES ${BRENNICK_LIBRARIES} ${name} CACHE INTERNAL "")
   install(TARGETS ${target} EXPORT BrennickTargets ARCHIVE DESTINATION lib)
   file(RELATIVE_PATH rel ${BRENNICK_ROOT} ${CMAKE_CURRENT_SOURCE_DIR})

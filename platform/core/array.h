@@ -67,6 +67,8 @@ class Array {
   static Array Empty() { return Array(int64_t{0}); }
 
   bool IsNull() const noexcept { return block_ == nullptr; }
+  // The shared block's address: what handle equality compares (null for null).
+  const void* Identity() const noexcept { return block_.get(); }
   explicit operator bool() const noexcept { return block_ != nullptr; }
 
   // Length of the array; a null array raises IndexOutOfRangeError.

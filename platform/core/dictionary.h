@@ -151,6 +151,8 @@ class Dictionary {
   }
 
   bool IsNull() const noexcept { return body_ == nullptr; }
+  // The shared block's address: what handle equality compares (null for null).
+  const void* Identity() const noexcept { return body_.get(); }
   explicit operator bool() const noexcept { return body_ != nullptr; }
 
   int32_t Count() const {

@@ -1,8 +1,9 @@
 #include "platform/engine/object_template.h"
 
 #include "platform/core/errors.h"
-#include "platform/engine/component_types.h"
+#include "platform/engine/engine_types.h"
 #include "platform/engine/world.h"
+#include "platform/reflection/registry.h"
 #include "platform/settings/engine_settings.h"
 
 namespace Engine {
@@ -65,27 +66,40 @@ bool ReadNode(const nlohmann::json& j, TemplateNode& out, std::string& error) {
 }
 
 void AddComponents(SceneObject& object, const TemplateNode& node, std::string_view templateName) {
+  const Net::Type* base = ComponentType();
   for (const auto& c : node.components) {
-    auto created = EngineTypes::Create(c.type);
-    if (!created) {
-      LogError("Template \"" + std::string(templateName) + "\": unknown component type \"" + c.type + "\", skipped");
+    const std::string where = "Template \"" + std::string(templateName) + "\": ";
+    // A signed bundle names its types: any registered component type is
+    // made, no wire mark needed.
+    const Net::Type* type = Net::Registry::FindType(c.type);
+    if (type == nullptr) {
+      LogError(where + "unknown component type \"" + c.type + "\", skipped");
       continue;
     }
-    auto component = std::dynamic_pointer_cast<Component>(created->object);
+    if (!type->IsAssignableTo(base) || type == base) {
+      LogError(where + "type \"" + c.type + "\" is not a component, skipped");
+      continue;
+    }
+    std::shared_ptr<Component> component;
+    try {
+      if (!type->IsAbstract() && type->DefaultConstructor() != nullptr)
+        component = type->CreateInstance().To<std::shared_ptr<Component>>();
+    } catch (const std::exception& e) {
+      LogError(where + "\"" + c.type + "\" could not be made: " + e.what());
+      continue;
+    }
     if (!component || std::dynamic_pointer_cast<Transform>(component)) {
-      LogError("Template \"" + std::string(templateName) + "\": type \"" + c.type +
-               "\" is not a component, skipped");
+      LogError(where + "type \"" + c.type + "\" cannot be made, skipped");
       continue;
     }
     if (!c.fields.is_null()) {
       try {
         component->ApplyFields(c.fields);
       } catch (const std::exception& e) {
-        LogError("Template \"" + std::string(templateName) + "\": fields of \"" + c.type + "\" not applied: " +
-                 e.what());
+        LogError(where + "fields of \"" + c.type + "\" not applied: " + e.what());
       }
     }
-    object.AddComponent(std::move(component), created->cloner);
+    object.AddComponent(std::move(component));
   }
 }
 

@@ -37,10 +37,12 @@ struct TemplateNode {
 std::optional<TemplateNode> ParseObjectTemplate(std::string_view json, std::string& error);
 
 // Builds a template root in the world. Each component is made by its
-// registered type name (EngineTypes); an unknown name, or a type that is not
-// a component, logs an error line naming the template and is skipped. Fields
+// registered full type name (the type registry), which must derive from
+// Engine.Component and have a default constructor; an unknown name or any
+// other type logs an error line naming the template and is skipped. Fields
 // go to the component's ApplyFields; one that throws is logged and the
-// component kept.
+// component kept. Instantiate copies such components through their own
+// Clone override.
 Ref<SceneObject> BuildObjectTemplate(World& world, const TemplateNode& node, std::string_view templateName);
 
 }  // namespace Engine

@@ -9,9 +9,10 @@
 
 #include "platform/compress/compress.h"
 #include "platform/crypto/ed25519.h"
-#include "platform/engine/component_types.h"
+#include "platform/engine/engine_types.h"
 #include "platform/engine/object_template.h"
 #include "platform/engine/world.h"
+#include "platform/reflection/registry.h"
 #include "platform/settings/engine_settings.h"
 
 namespace Engine {
@@ -49,6 +50,7 @@ class Counter : public Script {
  public:
   Counter() = default;
   Counter(const Counter&) = default;
+  std::shared_ptr<Component> Clone() const override { return std::make_shared<Counter>(*this); }
   void ApplyFields(const nlohmann::json& fields) override {
     if (fields.contains("boom")) throw Net::FormatError("bad fields");
     step = fields.value("step", 0);
@@ -65,6 +67,20 @@ class Counter : public Script {
 };
 
 class NotAComponent : public Object {};
+class AbstractPart : public Script {};
+
+void RegisterTestTypes() {
+  static bool done = [] {
+    EngineTypesModule();
+    Net::Registry::LoadModule("BundleTest", [](Net::ModuleBuilder& m) {
+      m.Type<Counter>("Test.Counter").Base<Script>().DefaultCtor();
+      m.Type<NotAComponent>("Test.NotAComponent").Base<Object>().DefaultCtor();
+      m.Type<AbstractPart>("Test.AbstractPart").Base<Script>();  // no default constructor registered
+    });
+    return true;
+  }();
+  (void)done;
+}
 
 class BundleTest : public ::testing::Test {
  protected:
@@ -79,8 +95,7 @@ class BundleTest : public ::testing::Test {
     c.echoConsole = false;
     c.bundlePublicKey = keys_.PublicKey;
     world_ = std::make_unique<World>(c);
-    EngineTypes::Register<Counter>("Test.Counter");
-    EngineTypes::Register<NotAComponent>("Test.NotAComponent");
+    RegisterTestTypes();
   }
   ~BundleTest() override {
     world_.reset();
@@ -132,6 +147,8 @@ TEST_F(BundleTest, TemplatesInstantiateRegisteredComponentsWithFields) {
     "components":[{"type":"Test.Counter","fields":{"step":7,"label":"root"}},
                   {"type":"Test.Missing"},
                   {"type":"Test.NotAComponent"},
+                  {"type":"Engine.Component"},
+                  {"type":"Test.AbstractPart"},
                   {"type":"Test.Counter","fields":{"boom":1}}],
     "children":[{"name":"A","components":[{"type":"Test.Counter","fields":{"label":"a"}}]},
                 {"name":"B","active":false,"children":[{"name":"B1"}]}]})");
@@ -143,6 +160,8 @@ TEST_F(BundleTest, TemplatesInstantiateRegisteredComponentsWithFields) {
   EXPECT_EQ(b->LoadTemplate("unit.tmpl"), tmpl);  // built once
   EXPECT_THAT(Errors(), ElementsAre(HasSubstr("unknown component type \"Test.Missing\""),
                                     HasSubstr("\"Test.NotAComponent\" is not a component"),
+                                    HasSubstr("\"Engine.Component\" is not a component"),
+                                    HasSubstr("\"Test.AbstractPart\" cannot be made"),
                                     HasSubstr("not applied: FormatError: bad fields")));
   auto counters = tmpl->GetComponents<Counter>();
   ASSERT_EQ(counters.size(), 2u);  // the one whose fields failed is kept

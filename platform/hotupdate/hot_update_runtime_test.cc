@@ -9,9 +9,9 @@
 
 #include "platform/core/errors.h"
 #include "platform/crypto/ed25519.h"
-#include "platform/engine/component_types.h"
 #include "platform/engine/resource_bundle.h"
 #include "platform/engine/world.h"
+#include "platform/reflection/registry.h"
 
 namespace {
 
@@ -88,10 +88,13 @@ TEST(HotUpdateRuntime, SupplementsAndModulesAreRecordedInCallOrder) {
   std::vector<uint8_t> truncated = Header();
   EXPECT_THROW(HotUpdateRuntime::LoadModule(truncated, "Truncated.dll"), Net::DllNotFoundError);
 
-  EXPECT_FALSE(Engine::EngineTypes::Contains("Fixture.Spinner"));
+  EXPECT_EQ(Net::Registry::FindType("Fixture.Spinner"), nullptr);
   std::vector<uint8_t> fixture = FixtureBytes();
   HotUpdateRuntime::LoadModule(fixture, "Fixture.dll");
-  EXPECT_TRUE(Engine::EngineTypes::Contains("Fixture.Spinner"));
+  ASSERT_NE(Net::Registry::FindType("Fixture.Spinner"), nullptr);
+  // The module joined the registry's ordered list of code modules.
+  ASSERT_NE(Net::Registry::FindModule("Fixture.dll"), nullptr);
+  EXPECT_EQ(Net::Registry::Modules().back(), Net::Registry::FindModule("Fixture.dll"));
   EXPECT_THAT(world.GetConsole().Texts(Engine::LogLevel::Log), ElementsAre("Fixture module entered as Fixture.dll"));
 
   EXPECT_THAT(HotUpdateRuntime::Record(),
@@ -109,9 +112,9 @@ TEST(HotUpdateRuntime, WithoutMemoryFilesAPrivateFileIsUsedAndRemoved) {
   fs::remove_all(dir);
   Engine::World world(Quiet(dir.string()));
   hotupdate_testing::ForceFileFallback(true);
-  HotUpdateRuntime::LoadModule(FixtureBytes(), "Fixture.dll");
+  HotUpdateRuntime::LoadModule(FixtureBytes(), "FixtureFromFile.dll");
   hotupdate_testing::ForceFileFallback(false);
-  EXPECT_TRUE(Engine::EngineTypes::Contains("Fixture.Spinner"));
+  EXPECT_NE(Net::Registry::FindModule("FixtureFromFile.dll"), nullptr);
   // Nothing is left in the writable area.
   EXPECT_TRUE(fs::is_empty(dir));
   fs::remove_all(dir);

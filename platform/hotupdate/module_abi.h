@@ -9,7 +9,10 @@
 // status (0 is success) and no exception crosses it.
 //
 //   BRENNICK_MODULE_ENTRY(moduleName) {
-//     Engine::EngineTypes::Register<Spinner>("Game.Spinner");
+//     Engine::EngineTypesModule();
+//     Net::Registry::LoadModule(moduleName, [](Net::ModuleBuilder& m) {
+//       m.Type<Spinner>("Game.Spinner").Base<Engine::Script>().DefaultCtor();
+//     });
 //   }
 
 #include <cstdint>

@@ -432,10 +432,7 @@ TypeOps MakeHandleOps() {
     return *static_cast<const H*>(a) == *static_cast<const H*>(b);
   };
   ops.hash = [](const Type&, const void* a) -> size_t {
-    if constexpr (requires(const H& h) { h.data(); })
-      return std::hash<const void*>{}(static_cast<const void*>(static_cast<const H*>(a)->data()));
-    else
-      return 0x9E3779B9u;  // lists and dictionaries keep their identity private
+    return std::hash<const void*>{}(static_cast<const H*>(a)->Identity());
   };
   ops.to_text = [](std::string& out, const void* p) { AppendText(out, *static_cast<const H*>(p)); };
   return ops;

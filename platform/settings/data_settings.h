@@ -12,3 +12,11 @@ namespace Net::DataSettings {
 inline Setting<int32_t> MaxJsonDepth{"Data.MaxJsonDepth", 128, 3, 10000};
 
 }  // namespace Net::DataSettings
+
+namespace Net::DataSettings {
+
+// Nesting (parentheses and NOT) that a row filter expression may have;
+// deeper is a FormatError. Default 64.
+inline Setting<int32_t> MaxFilterDepth{"Data.MaxFilterDepth", 64, 1, 10000};
+
+}  // namespace Net::DataSettings

@@ -243,3 +243,20 @@ int32_t TestResourceServer::ActiveRequests() const noexcept { return impl_->acti
 int32_t TestResourceServer::PeakActiveRequests() const noexcept { return impl_->peak.load(); }
 
 }  // namespace TestSupport
+
+// The HTTP library is a prebuilt, uninstrumented shared library: the thread
+// sanitizer cannot see the synchronisation inside it (its reference counts
+// and pool hand-offs), so reports from within it are suppressed.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define BRENNICK_TSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) && !defined(BRENNICK_TSAN)
+#define BRENNICK_TSAN 1
+#endif
+#ifdef BRENNICK_TSAN
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:libcpp-httplib.so\ncalled_from_lib:libcpp-httplib.so\n";
+}
+#endif

@@ -116,7 +116,7 @@ TEST_F(TestServerTest, StallsAreCountedChangedWhileServingAndReleasedByStop) {
   server_->SetFault("/sub/big.bin", FaultPlan::Stall(500));
   std::vector<std::thread> clients;
   std::atomic<int> failed{0};
-  std::vector<size_t> got(3, 0);
+  std::atomic<size_t> got[3] = {0, 0, 0};
   for (int i = 0; i < 3; ++i)
     clients.emplace_back([this, i, &failed, &got] {
       httplib::Client c("127.0.0.1", server_->Port());
@@ -127,17 +127,21 @@ TEST_F(TestServerTest, StallsAreCountedChangedWhileServingAndReleasedByStop) {
       });
       if (!res) failed.fetch_add(1);
     });
-  ASSERT_TRUE(WaitFor([&] { return server_->ActiveRequests() == 3; }));
+  // All three hold their stalled answers after the first 500 bytes.
+  ASSERT_TRUE(WaitFor([&] { return got[0] == 500 && got[1] == 500 && got[2] == 500; }));
+  EXPECT_EQ(server_->ActiveRequests(), 3);
   // Changed while those stall: other paths follow the new plan at once.
   server_->SetFault("/a.txt", FaultPlan::Status(500, 1));
   EXPECT_EQ(Get("/a.txt")->status, 500);
   EXPECT_EQ(Get("/a.txt")->status, 200);
-  EXPECT_EQ(server_->ActiveRequests(), 3);
+  // An answer counts until the server has finished it, a moment after the
+  // client has all of it.
+  EXPECT_TRUE(WaitFor([&] { return server_->ActiveRequests() == 3; }));
   EXPECT_GE(server_->PeakActiveRequests(), 3);
   server_->Stop();  // releases the stalled answers and joins
   for (auto& t : clients) t.join();
   EXPECT_EQ(failed.load(), 3);
-  for (size_t n : got) EXPECT_EQ(n, 500u);
+  for (auto& n : got) EXPECT_EQ(n.load(), 500u);
   EXPECT_EQ(server_->ActiveRequests(), 0);
   EXPECT_EQ(server_->Requests().size(), 5u);
 }

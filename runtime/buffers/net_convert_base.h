@@ -30,18 +30,21 @@ class NetConvertBase {
   }
   // Bits startBit to endBit - 1 of `data` take bits 1, 2, ... of `value`.
   static void SetByteBits(uint8_t& data, uint8_t startBit, uint8_t endBit, uint8_t value) noexcept {
-    for (int bit = startBit, from = 1; bit < endBit; ++bit, ++from) {
-      bool on = from <= 8 && (value & (1u << (from - 1))) != 0;
-      SetBit(data, bit, on);
-    }
+    const int lo = startBit < 1 ? 1 : startBit;
+    const int hi = endBit > 9 ? 9 : endBit;
+    if (lo >= hi) return;
+    const unsigned mask = ((1u << (hi - lo)) - 1u) << (lo - 1);
+    const unsigned bits = (static_cast<unsigned>(value) >> (lo - startBit)) << (lo - 1);
+    data = static_cast<uint8_t>((data & ~mask) | (bits & mask));
   }
   // A byte whose bits 1, 2, ... are bits startBit to endBit - 1 of `data`.
   static uint8_t GetByteBits(uint8_t data, uint8_t startBit, uint8_t endBit) noexcept {
-    unsigned out = 0;
-    for (int bit = startBit, to = 0; bit < endBit && to < 8; ++bit, ++to) {
-      if (bit >= 1 && bit <= 8 && (data & (1u << (bit - 1))) != 0) out |= 1u << to;
-    }
-    return static_cast<uint8_t>(out);
+    const int lo = startBit < 1 ? 1 : startBit;
+    int hi = endBit > 9 ? 9 : endBit;
+    if (hi > startBit + 8) hi = startBit + 8;
+    if (lo >= hi) return 0;
+    const unsigned field = (static_cast<unsigned>(data) >> (lo - 1)) & ((1u << (hi - lo)) - 1u);
+    return static_cast<uint8_t>(field << (lo - startBit));
   }
 
   // StringToValue of the type's full name.

@@ -61,6 +61,38 @@ TEST(NetConvertBase, BitRanges) {
   }
 }
 
+// The bit-by-bit reading of the range operations.
+uint8_t ReferenceSet(uint8_t data, int start, int end, uint8_t value) {
+  for (int bit = start, from = 1; bit < end; ++bit, ++from) {
+    if (bit < 1 || bit > 8) continue;
+    bool on = from <= 8 && (value >> (from - 1)) & 1;
+    data = on ? static_cast<uint8_t>(data | (1 << (bit - 1))) : static_cast<uint8_t>(data & ~(1 << (bit - 1)));
+  }
+  return data;
+}
+uint8_t ReferenceGet(uint8_t data, int start, int end) {
+  unsigned out = 0;
+  for (int bit = start, to = 0; bit < end && to < 8; ++bit, ++to)
+    if (bit >= 1 && bit <= 8 && ((data >> (bit - 1)) & 1)) out |= 1u << to;
+  return static_cast<uint8_t>(out);
+}
+
+TEST(NetConvertBase, BitRangesMatchBitByBit) {
+  for (int start = 0; start <= 10; ++start) {
+    for (int end = 0; end <= 12; ++end) {
+      for (uint8_t data : {0x00, 0xFF, 0xA5, 0x3C}) {
+        ASSERT_EQ(NetConvertBase::GetByteBits(data, static_cast<uint8_t>(start), static_cast<uint8_t>(end)),
+                  ReferenceGet(data, start, end));
+        for (int v = 0; v < 256; ++v) {
+          uint8_t d = data;
+          NetConvertBase::SetByteBits(d, static_cast<uint8_t>(start), static_cast<uint8_t>(end), static_cast<uint8_t>(v));
+          ASSERT_EQ(d, ReferenceSet(data, start, end, static_cast<uint8_t>(v))) << start << " " << end << " " << v;
+        }
+      }
+    }
+  }
+}
+
 TEST(NetConvertBase, StringToValue) {
   EXPECT_EQ(NetConvertBase::StringToValue("System.Int32", "42").To<int32_t>(), 42);
   EXPECT_EQ(NetConvertBase::StringToValue().To<int32_t>(), 0);

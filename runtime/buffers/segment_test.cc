@@ -397,6 +397,17 @@ TEST(SegmentWindow, CloseLetsTheArrayGo) {
   EXPECT_TRUE(s->isDespose);
 }
 
+// C++ char, long long and other types outside the codec pick no overload.
+template <typename T>
+concept Writable = requires(Segment& s, const T& v) { s.Write(v); };
+static_assert(!Writable<char>);
+static_assert(!Writable<wchar_t>);
+static_assert(!Writable<std::vector<char>>);
+static_assert(!Writable<int*>);
+static_assert(Writable<std::string>);
+static_assert(Writable<E8>);
+static_assert(Writable<std::vector<E16>>);
+
 TEST(SegmentWrite, OverloadsPickTheirForms) {
   auto s = Blank(false, 32);
   s->Write("ab");                   // a literal is a string, not a bool

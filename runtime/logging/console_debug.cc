@@ -5,7 +5,13 @@
 namespace Net {
 
 std::string LogEntity::ToString() const {
-  return "[" + time.ToString("yyyy-MM-dd HH:mm:ss") + "][" + LogTypeName(log) + "] " + msg;
+  std::string out = "[";
+  out += time.ToString("yyyy-MM-dd HH:mm:ss");
+  out += "][";
+  out += LogTypeName(log);
+  out += "] ";
+  out += msg;
+  return out;
 }
 
 ConsoleDebug::ConsoleDebug(bool collapseRows, std::shared_ptr<TextConsole> console)
@@ -23,17 +29,27 @@ int32_t ConsoleDebug::EntryCount() const {
 
 void ConsoleDebug::WriteHead(DateTime time, LogType log) {
   const int32_t color = log == LogType::Log ? 10 : log == LogType::Warning ? 14 : 12;
-  console_->Write("[" + time.ToString("yyyy-MM-dd HH:mm:ss") + "][");
+  std::string head = "[";
+  head += time.ToString("yyyy-MM-dd HH:mm:ss");
+  head += "][";
+  console_->Write(head);
   console_->SetForeground(color);
   console_->Write(LogTypeName(log));
   console_->ResetColor();
+}
+
+void ConsoleDebug::WriteTail(std::string_view msg) {
+  std::string tail = "] ";
+  tail += msg;
+  tail += "\r\n";
+  console_->Write(tail);
 }
 
 void ConsoleDebug::Output(DateTime time, LogType log, std::string_view msg) {
   std::lock_guard<std::mutex> g(mu_);
   if (!collapse) {
     WriteHead(time, log);
-    console_->Write("] " + std::string(msg) + "\r\n");
+    WriteTail(msg);
     return;
   }
   if (dic.Count() > count) {
@@ -57,7 +73,7 @@ void ConsoleDebug::Output(DateTime time, LogType log, std::string_view msg) {
   if (entity->count > 1)
     console_->Write(Format("] ({0}) {1}\r\n", entity->count, msg));
   else
-    console_->Write("] " + std::string(msg) + "\r\n");
+    WriteTail(msg);
   if (console_->CursorTop() > cursorTop) cursorTop = console_->CursorTop();
 }
 

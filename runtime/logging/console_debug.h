@@ -43,6 +43,7 @@ class ConsoleDebug final : public IDebug {
 
  private:
   void WriteHead(DateTime time, LogType log);
+  void WriteTail(std::string_view msg);
   mutable std::mutex mu_;
   std::shared_ptr<TextConsole> console_;
 };

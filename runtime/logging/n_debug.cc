@@ -126,10 +126,15 @@ std::string OpenLogFile(const std::string& base, DateTime t) {
 }
 
 void ThreadSink(std::string_view threadName, const std::string& text) {
-  if (threadName.empty())
+  if (threadName.empty()) {
     NDebug::LogError(text);
-  else
-    NDebug::LogError("[" + std::string(threadName) + "] " + text);
+    return;
+  }
+  std::string line = "[";
+  line += threadName;
+  line += "] ";
+  line += text;
+  NDebug::LogError(line);
 }
 
 void ErrorSink(std::string_view line) { NDebug::LogError(line); }

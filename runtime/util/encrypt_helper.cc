@@ -24,12 +24,8 @@ std::span<uint8_t> RangeOf(const Array<uint8_t>& buffer, int32_t index, int32_t 
 }
 
 template <bool Add>
-void Scramble(int32_t password, std::span<uint8_t> bytes) {
-  RandomSafe random(password);
-  for (auto& b : bytes) {
-    const auto r = static_cast<uint8_t>(random.Next(0, 255));
-    b = Add ? static_cast<uint8_t>(b + r) : static_cast<uint8_t>(b - r);
-  }
+void ScrambleBytes(int32_t password, std::span<uint8_t> bytes) {
+  EncryptHelper::Scramble(password, bytes, Add);
 }
 
 template <bool Add>
@@ -39,7 +35,7 @@ Array<uint8_t> ScrambleRange(int32_t password, const Array<uint8_t>& buffer, int
     if (buffer.IsNull()) throw ArgumentNullError("buffer");
     return buffer;
   }
-  Scramble<Add>(password, RangeOf(buffer, index, count));
+  ScrambleBytes<Add>(password, RangeOf(buffer, index, count));
   return buffer;
 }
 
@@ -48,6 +44,15 @@ std::span<const uint8_t> Bytes(std::string_view s) {
 }
 
 }  // namespace
+
+void EncryptHelper::Scramble(int32_t password, std::span<uint8_t> bytes, bool add) {
+  // The generator is this call's alone: its draws skip the lock.
+  RandomSafe random(password);
+  for (auto& b : bytes) {
+    const auto r = static_cast<uint8_t>(random.NextByteUnlocked());
+    b = add ? static_cast<uint8_t>(b + r) : static_cast<uint8_t>(b - r);
+  }
+}
 
 Array<uint8_t> EncryptHelper::ToEncrypt(int32_t password, const Array<uint8_t>& buffer) {
   CheckPassword(password);
@@ -59,7 +64,7 @@ Array<uint8_t> EncryptHelper::ToEncrypt(int32_t password, const Array<uint8_t>& 
 }
 void EncryptHelper::ToEncrypt(int32_t password, std::span<uint8_t> bytes) {
   CheckPassword(password);
-  Scramble<true>(password, bytes);
+  ScrambleBytes<true>(password, bytes);
 }
 
 Array<uint8_t> EncryptHelper::ToDecrypt(int32_t password, const Array<uint8_t>& buffer) {
@@ -72,7 +77,7 @@ Array<uint8_t> EncryptHelper::ToDecrypt(int32_t password, const Array<uint8_t>& 
 }
 void EncryptHelper::ToDecrypt(int32_t password, std::span<uint8_t> bytes) {
   CheckPassword(password);
-  Scramble<false>(password, bytes);
+  ScrambleBytes<false>(password, bytes);
 }
 
 std::string EncryptHelper::DESEncrypt(std::string_view encryptKey, std::string_view text) {

@@ -49,6 +49,9 @@ class EncryptHelper {
   static std::string GetMD5(std::string_view text);
 
   static constexpr int32_t kMinPassword = 10000000;
+
+  // The keystream step, after the password and range checks.
+  static void Scramble(int32_t password, std::span<uint8_t> bytes, bool add);
 };
 
 }  // namespace Net

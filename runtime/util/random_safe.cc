@@ -83,6 +83,10 @@ RandomSafe::RandomSafe(int32_t Seed) {
 
 int32_t RandomSafe::InternalSample() {
   std::lock_guard<std::mutex> g(lock_);
+  return InternalSampleUnlocked();
+}
+
+int32_t RandomSafe::InternalSampleUnlocked() noexcept {
   int32_t locINext = inext;
   int32_t locINextp = inextp;
   if (++locINext >= 56) locINext = 1;

@@ -53,6 +53,15 @@ class RandomSafe {
   int32_t inextp = 0;
 
  private:
+  friend class EncryptHelper;
+  // One step of the state without the lock, for a generator that one call
+  // owns alone (the scrambler's).
+  int32_t InternalSampleUnlocked() noexcept;
+  // Next(0, 255) without the lock: the same arithmetic as the locked form.
+  int32_t NextByteUnlocked() noexcept {
+    return static_cast<int32_t>(InternalSampleUnlocked() * (1.0 / 2147483647) * static_cast<double>(255));
+  }
+
   std::mutex lock_;
 };
 

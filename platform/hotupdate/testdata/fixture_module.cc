@@ -1,12 +1,15 @@
-// A code module for the hot-update tests: its entry registers one script
-// component, which reports its lifecycle calls and fields on the console.
+// A code module for the hot-update tests: its entry registers the module,
+// with one script component, in the type registry; the component reports its
+// lifecycle calls and fields on the console.
 
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "platform/engine/component_types.h"
 #include "platform/engine/console.h"
+#include "platform/engine/engine_types.h"
+#include "platform/engine/scene_object.h"
 #include "platform/hotupdate/module_abi.h"
+#include "platform/reflection/registry.h"
 
 namespace {
 
@@ -15,6 +18,7 @@ class FixtureSpinner : public Engine::Script {
   FixtureSpinner() = default;
   FixtureSpinner(const FixtureSpinner&) = default;
   std::string TypeName() const override { return "Fixture.Spinner"; }
+  std::shared_ptr<Engine::Component> Clone() const override { return std::make_shared<FixtureSpinner>(*this); }
   void ApplyFields(const nlohmann::json& fields) override {
     if (auto it = fields.find("speed"); it != fields.end() && it->is_number()) speed_ = it->get<double>();
   }
@@ -32,6 +36,9 @@ class FixtureSpinner : public Engine::Script {
 }  // namespace
 
 BRENNICK_MODULE_ENTRY(moduleName) {
-  Engine::EngineTypes::Register<FixtureSpinner>("Fixture.Spinner");
+  Engine::EngineTypesModule();
+  Net::Registry::LoadModule(moduleName, [](Net::ModuleBuilder& m) {
+    m.Type<FixtureSpinner>("Fixture.Spinner").Base<Engine::Script>().DefaultCtor();
+  });
   Engine::Log("Fixture module entered as " + std::string(moduleName));
 }
