@@ -15,6 +15,7 @@
 
 #include "collections/detail/list_algorithms.h"
 #include "collections/detail/list_core.h"
+#include "collections/detail/list_reads.h"
 #include "collections/throw_helper.h"
 #include "platform/core/array.h"
 #include "platform/core/list.h"
@@ -51,9 +52,10 @@ class ReadOnlyList {
 
 
 template <class T, class LockPolicy>
-class BasicFastList {
+class BasicFastList : public detail::ListReads<T, detail::ListCore<T, LockPolicy::kLocked>> {
   static constexpr bool kLocked = LockPolicy::kLocked;
   using Core = detail::ListCore<T, kLocked>;
+  using Base = detail::ListReads<T, Core>;
   using EA = ExceptionArgument;
   using ER = ExceptionResource;
   using Algo = detail::ListAlgorithms<T, Core>;
@@ -66,7 +68,7 @@ class BasicFastList {
   using Comparer = SortComparer<T>;
   template <class TOutput>
   using Converter = std::function<TOutput(const T&)>;
-  using ItemsView = typename Core::Items;
+  using ItemsView = typename Base::ItemsView;
   // Whether reads of this list take SyncRoot (a locked list of a T that has
   // no lock-free atomic form).
   static constexpr bool kReadsLock = Core::kReadsLock;
@@ -147,51 +149,32 @@ class BasicFastList {
     if (!detail::Above(core_.Count(), index)) ThrowHelper::ThrowArgumentOutOfRangeException(EA::index);
     core_.Put(index, std::move(value));
   }
-  int32_t Count() const noexcept { return core_.Count(); }
-  int32_t Capacity() const noexcept { return core_.Capacity(); }
-  // Exclusive: no other operation may overlap it.
-  void Capacity(int32_t value) {
-    if (value < core_.Count()) ThrowHelper::ThrowArgumentOutOfRangeException(EA::value);
-    if (value == core_.Capacity()) return;
-    core_.Replace(value > 0 ? value : 0, true);
-  }
-  // A view over the whole backing block. For a list with kReadsLock, only
-  // callers that hold SyncRoot may read through it.
-  ItemsView Items() const noexcept { return core_.View(); }
-  // Replaces the backing block with a copy of `value`. Exclusive. An array
-  // shorter than Count is refused.
-  void Items(const Net::Array<T>& value) {
-    if (value.IsNull()) ThrowHelper::ThrowArgumentNullException(EA::value);
-    if (value.Length() < core_.Count()) ThrowHelper::ThrowArgumentOutOfRangeException(EA::value);
-    core_.ReplaceWith(value);
-  }
-  std::recursive_mutex& SyncRoot() const { return core_.SyncRoot(); }
 
   // --- The 24 changing and bulk operations (locked in FastListSafe) ---
 
   void Add(T item) {
     auto g = LockChange();
-    int32_t ignored;
-    AddU(std::move(item), ignored);
+    Algo::AddU(core_, std::move(item));
   }
   void Add(T item, int32_t& index) {
     auto g = LockChange();
-    AddU(std::move(item), index);
+    index = core_.Count();
+    Algo::AddU(core_, std::move(item));
   }
   void AddRange(const Net::Array<T>& collection) {
     auto g = LockChange();
     if (collection.IsNull()) return;
-    InsertCountedU(core_.Count(), std::vector<T>(collection.begin(), collection.end()));
+    Algo::InsertCountedU(core_, core_.Count(), std::vector<T>(collection.begin(), collection.end()));
   }
   void AddRange(const BasicFastList& collection) {
     if (&collection == this) {
       auto g = LockChange();
-      InsertSelfU(core_.Count());
+      Algo::InsertSelfU(core_, core_.Count());
       return;
     }
     Net::Array<T> copy = collection.ToArray();
     auto g = LockChange();
-    InsertCountedU(core_.Count(), std::vector<T>(copy.begin(), copy.end()));
+    Algo::InsertCountedU(core_, core_.Count(), std::vector<T>(copy.begin(), copy.end()));
   }
   template <detail::SourceRange<T> R>
   void AddRange(const R& collection) {
@@ -209,9 +192,7 @@ class BasicFastList {
   }
   void Clear() {
     auto g = LockChange();
-    const int32_t n = core_.Count();
-    core_.SetCount(0);
-    core_.Reset(0, n);
+    Algo::ClearU(core_);
   }
   void CopyTo(const Net::Array<T>& array) const { CopyTo(array, 0); }
   void CopyTo(int32_t index, const Net::Array<T>& array, int32_t arrayIndex, int32_t count) const {
@@ -233,11 +214,7 @@ class BasicFastList {
   // Null for a negative index or count; OverflowError for an index past Count.
   Net::Array<T> GetRange(int32_t index, int32_t count) const {
     auto g = LockChange();
-    if (index < 0 || count < 0) return nullptr;
-    const int32_t n = std::min(count, detail::Sub32(core_.Count(), index));
-    Net::Array<T> r(int64_t{n});
-    for (int32_t i = 0; i < n; ++i) r[i] = core_.Get(index + i);
-    return r;
+    return Algo::GetRangeU(core_, index, count);
   }
   // Takes min(count, Count - index) elements out, in order; null when that
   // is 0 or less.
@@ -247,30 +224,22 @@ class BasicFastList {
     const int32_t n = std::min(count, detail::Sub32(size, index));
     if (n <= 0) return nullptr;
     if (index < 0) ThrowHelper::ThrowArgumentOutOfRangeException(EA::index);
-    Net::Array<T> r(int64_t{n});
-    for (int32_t i = 0; i < n; ++i) r[i] = core_.Get(index + i);
-    const int32_t rest = size - n;
-    core_.SetCount(rest);
-    core_.Move(index + n, index, rest - index);
-    core_.Reset(rest, n);
-    return r;
+    return Algo::TakeRangeU(core_, index, n);
   }
   void Insert(int32_t index, T item) {
     auto g = LockChange();
-    InsertU(index, std::move(item));
+    Algo::InsertU(core_, index, std::move(item));
   }
   void InsertRange(int32_t index, const Net::Array<T>& collection) {
     auto g = LockChange();
-    if (collection.IsNull() || index > core_.Count()) return;
-    if (index < 0) ThrowHelper::ThrowArgumentOutOfRangeException(EA::index);
-    InsertCountedU(index, std::vector<T>(collection.begin(), collection.end()));
+    if (collection.IsNull() || !Algo::CheckInsertIndex(core_, index)) return;
+    Algo::InsertCountedU(core_, index, std::vector<T>(collection.begin(), collection.end()));
   }
   void InsertRange(int32_t index, const BasicFastList& collection) {
     if (&collection == this) {
       auto g = LockChange();
-      if (index > core_.Count()) return;
-      if (index < 0) ThrowHelper::ThrowArgumentOutOfRangeException(EA::index);
-      InsertSelfU(index);
+      if (!Algo::CheckInsertIndex(core_, index)) return;
+      Algo::InsertSelfU(core_, index);
       return;
     }
     Net::Array<T> copy = collection.ToArray();
@@ -290,26 +259,8 @@ class BasicFastList {
   int32_t RemoveAll(const Predicate& match) {
     if (!match) ThrowHelper::ThrowArgumentNullException(EA::match);
     auto g = LockChange();
-    int32_t n = core_.Count();
-    std::vector<bool> gone(static_cast<size_t>(n));
-    bool any = false;
-    for (int32_t i = 0; i < n; ++i) {
-      const bool hit = match(core_.Get(i));
-      gone[static_cast<size_t>(i)] = hit;
-      any = any || hit;
-    }
-    if (!any) return 0;
-    n = std::min(n, core_.Count());
-    int32_t free = 0;
-    for (int32_t i = 0; i < n; ++i) {
-      if (gone[static_cast<size_t>(i)]) continue;
-      if (free != i) core_.Put(free, core_.Get(i));
-      ++free;
-    }
-    const int32_t size = core_.Count();
-    core_.SetCount(free);
-    core_.Reset(free, size - free);
-    return size - free;
+    bool any;
+    return Algo::RemoveAllU(core_, match, any);
   }
   void RemoveAt(int32_t index) {
     auto g = LockChange();
@@ -346,11 +297,7 @@ class BasicFastList {
   void Sort(const Comparison& comparison) {
     if (!comparison) ThrowHelper::ThrowArgumentNullException(EA::match);
     auto g = LockChange();
-    const int32_t n = core_.Count();
-    if (n > 0) {
-      FunctorComparer<T> fc(comparison);
-      Algo::SortRangeU(core_, 0, n, [&fc](const T& a, const T& b) { return fc.Compare(a, b); });
-    }
+    Algo::SortComparisonU(core_, comparison);
   }
   Net::Array<T> ToArray() const {
     auto g = LockChange();
@@ -366,190 +313,32 @@ class BasicFastList {
   BasicFastList<TOutput, NoListLock> ConvertAll(const Converter<TOutput>& converter) const {
     if (!converter) ThrowHelper::ThrowArgumentNullException(EA::converter);
     auto g = LockRead();
-    const int32_t n = core_.Count();
-    BasicFastList<TOutput, NoListLock> out(n);
-    T v{};
-    for (int32_t i = 0; i < n && core_.TryGet(i, v); ++i) out.Add(converter(v));
-    return out;
-  }
-  bool Contains(const T& item) const { return IndexOf(item) >= 0; }
-  int32_t IndexOf(const T& item) const {
-    auto g = LockRead();
-    return Algo::IndexOfU(core_, item, 0, core_.Count());
-  }
-  int32_t IndexOf(const T& item, int32_t index) const {
-    auto g = LockRead();
-    const int32_t size = core_.Count();
-    if (detail::Above(index, size)) ThrowHelper::ThrowArgumentOutOfRangeException(EA::index);
-    return Algo::IndexOfU(core_, item, index, size - index);
-  }
-  int32_t IndexOf(const T& item, int32_t index, int32_t count) const {
-    auto g = LockRead();
-    const int32_t size = core_.Count();
-    if (detail::Above(index, size)) ThrowHelper::ThrowArgumentOutOfRangeException(EA::index);
-    if (count < 0 || index > size - count) ThrowHelper::ThrowArgumentOutOfRangeException(EA::count);
-    return Algo::IndexOfU(core_, item, index, count);
-  }
-  int32_t LastIndexOf(const T& item) const {
-    auto g = LockRead();
-    const int32_t size = core_.Count();
-    if (size == 0) return -1;
-    return Algo::LastIndexOfU(core_, item, size - 1, size);
-  }
-  int32_t LastIndexOf(const T& item, int32_t index) const {
-    auto g = LockRead();
-    if (index >= core_.Count()) ThrowHelper::ThrowArgumentOutOfRangeException(EA::index);
-    return Algo::LastIndexOfChecked(core_, item, index, detail::Add32(index, 1));
-  }
-  int32_t LastIndexOf(const T& item, int32_t index, int32_t count) const {
-    auto g = LockRead();
-    return Algo::LastIndexOfChecked(core_, item, index, count);
-  }
-  T Find(const Predicate& match) const {
-    if (!match) ThrowHelper::ThrowArgumentNullException(EA::match);
-    auto g = LockRead();
-    T v{};
-    for (int32_t i = 0; core_.TryGet(i, v); ++i) {
-      if (match(v)) return v;
-    }
-    return T{};
-  }
-  // A new ordinary list of the matching elements, in order.
-  Net::List<T> FindAll(const Predicate& match) const {
-    if (!match) ThrowHelper::ThrowArgumentNullException(EA::match);
-    auto g = LockRead();
-    Net::List<T> out = Net::List<T>::New();
-    T v{};
-    for (int32_t i = 0; core_.TryGet(i, v); ++i) {
-      if (match(v)) out.Add(v);
-    }
-    return out;
-  }
-  int32_t FindIndex(const Predicate& match) const {
-    auto g = LockRead();
-    return Algo::FindIndexChecked(core_, 0, core_.Count(), match);
-  }
-  int32_t FindIndex(int32_t startIndex, const Predicate& match) const {
-    auto g = LockRead();
-    return Algo::FindIndexChecked(core_, startIndex, detail::Sub32(core_.Count(), startIndex), match);
-  }
-  int32_t FindIndex(int32_t startIndex, int32_t count, const Predicate& match) const {
-    auto g = LockRead();
-    return Algo::FindIndexChecked(core_, startIndex, count, match);
-  }
-  T FindLast(const Predicate& match) const {
-    if (!match) ThrowHelper::ThrowArgumentNullException(EA::match);
-    auto g = LockRead();
-    T v{};
-    for (int32_t i = core_.Count() - 1; i >= 0; --i) {
-      if (core_.TryGet(i, v) && match(v)) return v;
-    }
-    return T{};
-  }
-  int32_t FindLastIndex(const Predicate& match) const {
-    auto g = LockRead();
-    const int32_t size = core_.Count();
-    return Algo::FindLastIndexChecked(core_, size - 1, size, match);
-  }
-  int32_t FindLastIndex(int32_t startIndex, const Predicate& match) const {
-    auto g = LockRead();
-    return Algo::FindLastIndexChecked(core_, startIndex, detail::Add32(startIndex, 1), match);
-  }
-  int32_t FindLastIndex(int32_t startIndex, int32_t count, const Predicate& match) const {
-    auto g = LockRead();
-    return Algo::FindLastIndexChecked(core_, startIndex, count, match);
-  }
-  bool Exists(const Predicate& match) const { return FindIndex(match) != -1; }
-  bool TrueForAll(const Predicate& match) const {
-    if (!match) ThrowHelper::ThrowArgumentNullException(EA::match);
-    auto g = LockRead();
-    T v{};
-    for (int32_t i = 0; core_.TryGet(i, v); ++i) {
-      if (!match(v)) return false;
-    }
-    return true;
-  }
-  // Exclusive: Capacity becomes Count when Count is below 90% of Capacity.
-  void TrimExcess() {
-    const int32_t threshold = static_cast<int32_t>(static_cast<double>(core_.Capacity()) * 0.9);
-    if (core_.Count() < threshold) Capacity(core_.Count());
+    return Algo::template ConvertAllU<BasicFastList<TOutput, NoListLock>>(core_, converter);
   }
   ReadOnlyList<BasicFastList> AsReadOnly() const { return ReadOnlyList<BasicFastList>(*this); }
   Enumerator GetEnumerator() const { return Enumerator(*this); }
   detail::EnumeratorIterator<Enumerator> begin() const { return detail::EnumeratorIterator<Enumerator>(Enumerator(*this)); }
   std::default_sentinel_t end() const noexcept { return {}; }
 
-  // Test hook: backing blocks retired by growth and not yet freed.
-  size_t RetiredBlocksForTest() const noexcept { return core_.RetiredCount(); }
-
  private:
   template <class U, class P>
   friend class BasicFastList;
 
+  using Base::core_;
+  using Base::FillFrom;
+  using Base::LockRead;
+  using Base::ReadAt;
+
   detail::MaybeLock LockChange() const { return detail::MaybeLock(core_.RootIf(kLocked)); }
-  detail::MaybeLock LockRead() const { return detail::MaybeLock(core_.RootIf(Core::kReadsLock)); }
 
-  bool ReadAt(int32_t index, T& out) const {
-    auto g = LockRead();
-    return core_.TryGet(index, out);
-  }
-
-  void FillFrom(std::vector<T> items) {
-    const auto n = static_cast<int32_t>(items.size());
-    if (n == 0) return;
-    core_.Replace(n, true);
-    for (int32_t i = 0; i < n; ++i) core_.Put(i, std::move(items[static_cast<size_t>(i)]));
-    core_.SetCount(n);
-  }
-
-  void AddU(T item, int32_t& index) {
-    const int32_t size = core_.Count();
-    index = size;
-    if (size == core_.Capacity()) core_.EnsureCapacity(detail::Add32(size, 1));
-    core_.Put(size, std::move(item));
-    core_.SetCount(size + 1);
-  }
-  void InsertU(int32_t index, T item) {
-    const int32_t size = core_.Count();
-    if (index > size) return;
-    if (index < 0) ThrowHelper::ThrowArgumentOutOfRangeException(EA::index);
-    if (size == core_.Capacity()) core_.EnsureCapacity(detail::Add32(size, 1));
-    core_.Move(index, index + 1, size - index);
-    core_.Put(index, std::move(item));
-    core_.SetCount(size + 1);
-  }
   template <class R>
   void InsertRangeU(int32_t index, const R& collection) {
-    if (index > core_.Count()) return;
-    if (index < 0) ThrowHelper::ThrowArgumentOutOfRangeException(EA::index);
+    if (!Algo::CheckInsertIndex(core_, index)) return;
     if constexpr (std::ranges::sized_range<const R>) {
-      InsertCountedU(index, detail::CopySource<T>(collection));
+      Algo::InsertCountedU(core_, index, detail::CopySource<T>(collection));
     } else {
-      for (auto&& v : collection) InsertU(index++, static_cast<T>(v));
+      for (auto&& v : collection) Algo::InsertU(core_, index++, static_cast<T>(v));
     }
-  }
-  void InsertCountedU(int32_t index, std::vector<T> items) {
-    if (items.size() > static_cast<size_t>(INT32_MAX)) Net::detail::ThrowArrayNegativeLength();
-    const auto n = static_cast<int32_t>(items.size());
-    if (n <= 0) return;
-    const int32_t size = core_.Count();
-    if (int64_t{size} + n > INT32_MAX) Net::detail::ThrowArrayNegativeLength();
-    core_.EnsureCapacity(size + n);
-    core_.Move(index, index + n, size - index);
-    for (int32_t i = 0; i < n; ++i) core_.Put(index + i, std::move(items[static_cast<size_t>(i)]));
-    core_.SetCount(size + n);
-  }
-  // The list inserted into itself: the old elements before index, the whole
-  // old list, then the old elements from index on.
-  void InsertSelfU(int32_t index) {
-    const int32_t n = core_.Count();
-    if (n <= 0) return;
-    if (int64_t{n} * 2 > INT32_MAX) Net::detail::ThrowArrayNegativeLength();
-    core_.EnsureCapacity(n * 2);
-    core_.Move(index, index + n, n - index);
-    core_.Copy(0, index, index);
-    core_.Copy(index + n, index * 2, n - index);
-    core_.SetCount(n * 2);
   }
   bool RemoveAtU(int32_t index) {
     const int32_t size = core_.Count();
@@ -560,7 +349,6 @@ class BasicFastList {
     core_.Reset(last, 1);
     return true;
   }
-  Core core_;
 };
 
 // The list for one owner, or for callers that guard it with a lock of their own.

@@ -6,19 +6,12 @@
 #include <memory>
 #include <vector>
 
+#include "collections/testdata/catch_error.h"
+
 namespace Net::System {
 namespace {
 
-template <typename E, typename F>
-E Catch(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e;
-  }
-  ADD_FAILURE() << "nothing raised";
-  return E();
-}
+using testing::Catch;
 
 std::vector<int> Items(const GStack<int>& s) { return std::vector<int>(s.begin(), s.end()); }
 

@@ -162,22 +162,7 @@ class HashSetSafe {
     int32_t unfoundCount = 0;
   };
 
-  class Enumerator {
-   public:
-    explicit Enumerator(const HashSetSafe* set) : set_(set) {}
-    bool MoveNext() { return set_->Step(index_, current_); }
-    const T& Current() const noexcept { return current_; }
-    void Reset() {
-      index_ = 0;
-      current_ = T{};
-    }
-    void Dispose() noexcept {}
-
-   private:
-    const HashSetSafe* set_;
-    int32_t index_ = 0;
-    T current_{};
-  };
+  using Enumerator = detail::SlotEnumerator<HashSetSafe, T>;
 
   // STL iteration on (set, slot index); each step re-reads the slot and
   // copies the element.
@@ -609,6 +594,8 @@ class HashSetSafe {
   }
 
  private:
+  friend class detail::SlotEnumerator<HashSetSafe, T>;
+
   template <typename R>
   static bool IsNullSequence(const R& r) noexcept {
     if constexpr (Net::detail::KeyIsNetArray<std::remove_cvref_t<R>>::value)
@@ -710,15 +697,7 @@ class HashSetSafe {
 
   // Publishes new arrays (or none). With lock-free slots the old ones are
   // retired, since an unlocked reader may still hold them.
-  void Install(std::unique_ptr<Table> fresh) {
-    if (kAtomicSlots) retired_.reserve(retired_.size() + 1);
-    Table* old = table_.exchange(fresh.release(), std::memory_order_acq_rel);
-    if (old == nullptr) return;
-    if (kAtomicSlots)
-      retired_.emplace_back(old);
-    else
-      delete old;
-  }
+  void Install(std::unique_ptr<Table> fresh) { detail::InstallTable(table_, retired_, std::move(fresh), kAtomicSlots); }
 
   void CopyFrom(const HashSetSafe& source) {
     const int32_t count = source.Count();

@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "collections/testdata/catch_error.h"
+
 namespace Net::System {
 namespace {
 
+using testing::Catch;
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 
@@ -50,17 +53,6 @@ int32_t Capacity(const Set& s) {
   typename Set::SerializationInfo info;
   s.GetObjectData(&info);
   return info.Capacity;
-}
-
-template <typename E, typename F>
-E Catch(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e;
-  }
-  ADD_FAILURE() << "nothing raised";
-  return E();
 }
 
 TEST(HashSetSafeTest, NewSetAddRemoveAndSlotReuse) {

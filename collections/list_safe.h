@@ -24,6 +24,7 @@
 
 #include "collections/detail/list_algorithms.h"
 #include "collections/detail/list_core.h"
+#include "collections/detail/list_reads.h"
 #include "collections/fast_list.h"
 #include "collections/throw_helper.h"
 #include "platform/core/array.h"
@@ -32,8 +33,9 @@
 namespace Net::System {
 
 template <class T>
-class ListSafe {
+class ListSafe : public detail::ListReads<T, detail::ListCore<T, true>> {
   using Core = detail::ListCore<T, true>;
+  using Base = detail::ListReads<T, Core>;
   using Algo = detail::ListAlgorithms<T, Core>;
   using EA = ExceptionArgument;
   using ER = ExceptionResource;
@@ -46,7 +48,7 @@ class ListSafe {
   using Comparer = SortComparer<T>;
   template <class TOutput>
   using Converter = std::function<TOutput(const T&)>;
-  using ItemsView = typename Core::Items;
+  using ItemsView = typename Base::ItemsView;
   static constexpr bool kReadsLock = Core::kReadsLock;
 
   class Enumerator {
@@ -106,7 +108,7 @@ class ListSafe {
   ListSafe(const ListSafe&) = delete;
   ListSafe& operator=(const ListSafe&) = delete;
   // Exclusive: nothing may use the source meanwhile.
-  ListSafe(ListSafe&& o) noexcept : core_(std::move(o.core_)), version_(o.Version()) {}
+  ListSafe(ListSafe&& o) noexcept : Base(std::move(o)), version_(o.Version()) {}
 
   // --- Locked operations ---
 
@@ -198,11 +200,7 @@ class ListSafe {
   // Null for a negative index or count; OverflowError for an index past Count.
   Net::Array<T> GetRange(int32_t index, int32_t count) const {
     auto g = Lock();
-    if (index < 0 || count < 0) return nullptr;
-    const int32_t n = std::min(count, detail::Sub32(core_.Count(), index));
-    Net::Array<T> r(int64_t{n});
-    for (int32_t i = 0; i < n; ++i) r[i] = core_.Get(index + i);
-    return r;
+    return Algo::GetRangeU(core_, index, count);
   }
   // Copies and removes min(count, Count - index) elements from index under
   // one lock: an empty block gives an empty array (and raises _version);
@@ -211,14 +209,8 @@ class ListSafe {
   Net::Array<T> GetRemoveRange(int32_t index, int32_t count) {
     auto g = Lock();
     if (index < 0 || count < 0) return nullptr;
-    const int32_t size = core_.Count();
-    const int32_t n = std::min(count, detail::Sub32(size, index));
-    Net::Array<T> r(int64_t{n});
-    for (int32_t i = 0; i < n; ++i) r[i] = core_.Get(index + i);
-    const int32_t rest = size - n;
-    core_.SetCount(rest);
-    core_.Move(index + n, index, rest - index);
-    core_.Reset(rest, n);
+    const int32_t n = std::min(count, detail::Sub32(core_.Count(), index));
+    Net::Array<T> r = Algo::TakeRangeU(core_, index, n);
     BumpVersion();
     return r;
   }
@@ -241,54 +233,18 @@ class ListSafe {
     core_.Put(index, std::move(value));
     BumpVersion();
   }
-  int32_t Count() const noexcept { return core_.Count(); }
-  int32_t Capacity() const noexcept { return core_.Capacity(); }
-  // Exclusive.
-  void Capacity(int32_t value) {
-    if (value < core_.Count()) ThrowHelper::ThrowArgumentOutOfRangeException(EA::value);
-    if (value == core_.Capacity()) return;
-    core_.Replace(value > 0 ? value : 0, true);
-  }
-  ItemsView Items() const noexcept { return core_.View(); }
-  // Exclusive; an array shorter than Count is refused.
-  void Items(const Net::Array<T>& value) {
-    if (value.IsNull()) ThrowHelper::ThrowArgumentNullException(EA::value);
-    if (value.Length() < core_.Count()) ThrowHelper::ThrowArgumentOutOfRangeException(EA::value);
-    core_.ReplaceWith(value);
-  }
-  std::recursive_mutex& SyncRoot() const { return core_.SyncRoot(); }
-
   void Clear() {
     auto g = LockRead();
-    const int32_t n = core_.Count();
-    core_.SetCount(0);
-    core_.Reset(0, n);
+    Algo::ClearU(core_);
     BumpVersion();
   }
   int32_t RemoveAll(const Predicate& match) {
     if (!match) ThrowHelper::ThrowArgumentNullException(EA::match);
     auto g = LockRead();
-    int32_t n = core_.Count();
-    std::vector<bool> gone(static_cast<size_t>(n));
-    bool any = false;
-    for (int32_t i = 0; i < n; ++i) {
-      const bool hit = match(core_.Get(i));
-      gone[static_cast<size_t>(i)] = hit;
-      any = any || hit;
-    }
-    if (!any) return 0;
-    n = std::min(n, core_.Count());
-    int32_t free = 0;
-    for (int32_t i = 0; i < n; ++i) {
-      if (gone[static_cast<size_t>(i)]) continue;
-      if (free != i) core_.Put(free, core_.Get(i));
-      ++free;
-    }
-    const int32_t size = core_.Count();
-    core_.SetCount(free);
-    core_.Reset(free, size - free);
-    BumpVersion();
-    return size - free;
+    bool any;
+    const int32_t removed = Algo::RemoveAllU(core_, match, any);
+    if (any) BumpVersion();
+    return removed;
   }
   void Reverse() {
     auto g = LockRead();
@@ -315,11 +271,7 @@ class ListSafe {
   void Sort(const Comparison& comparison) {
     if (!comparison) ThrowHelper::ThrowArgumentNullException(EA::match);
     auto g = LockRead();
-    const int32_t n = core_.Count();
-    if (n > 0) {
-      FunctorComparer<T> fc(comparison);
-      Algo::SortRangeU(core_, 0, n, [&fc](const T& a, const T& b) { return fc.Compare(a, b); });
-    }
+    Algo::SortComparisonU(core_, comparison);
   }
   int32_t BinarySearch(int32_t index, int32_t count, const T& item, const Comparer& comparer) const {
     auto g = LockRead();
@@ -348,112 +300,11 @@ class ListSafe {
     for (int32_t i = 0; core_.TryGet(i, v); ++i) out.push_back(v);
     return Net::Array<T>::FromVector(std::move(out));
   }
-  bool Contains(const T& item) const { return IndexOf(item) >= 0; }
-  int32_t IndexOf(const T& item) const {
-    auto g = LockRead();
-    return Algo::IndexOfU(core_, item, 0, core_.Count());
-  }
-  int32_t IndexOf(const T& item, int32_t index) const {
-    auto g = LockRead();
-    const int32_t size = core_.Count();
-    if (detail::Above(index, size)) ThrowHelper::ThrowArgumentOutOfRangeException(EA::index);
-    return Algo::IndexOfU(core_, item, index, size - index);
-  }
-  int32_t IndexOf(const T& item, int32_t index, int32_t count) const {
-    auto g = LockRead();
-    const int32_t size = core_.Count();
-    if (detail::Above(index, size)) ThrowHelper::ThrowArgumentOutOfRangeException(EA::index);
-    if (count < 0 || index > size - count) ThrowHelper::ThrowArgumentOutOfRangeException(EA::count);
-    return Algo::IndexOfU(core_, item, index, count);
-  }
-  int32_t LastIndexOf(const T& item) const {
-    auto g = LockRead();
-    const int32_t size = core_.Count();
-    if (size == 0) return -1;
-    return Algo::LastIndexOfU(core_, item, size - 1, size);
-  }
-  int32_t LastIndexOf(const T& item, int32_t index) const {
-    auto g = LockRead();
-    if (index >= core_.Count()) ThrowHelper::ThrowArgumentOutOfRangeException(EA::index);
-    return Algo::LastIndexOfChecked(core_, item, index, detail::Add32(index, 1));
-  }
-  int32_t LastIndexOf(const T& item, int32_t index, int32_t count) const {
-    auto g = LockRead();
-    return Algo::LastIndexOfChecked(core_, item, index, count);
-  }
-  T Find(const Predicate& match) const {
-    if (!match) ThrowHelper::ThrowArgumentNullException(EA::match);
-    auto g = LockRead();
-    T v{};
-    for (int32_t i = 0; core_.TryGet(i, v); ++i) {
-      if (match(v)) return v;
-    }
-    return T{};
-  }
-  // A new ordinary list of the matching elements, in order.
-  Net::List<T> FindAll(const Predicate& match) const {
-    if (!match) ThrowHelper::ThrowArgumentNullException(EA::match);
-    auto g = LockRead();
-    Net::List<T> out = Net::List<T>::New();
-    T v{};
-    for (int32_t i = 0; core_.TryGet(i, v); ++i) {
-      if (match(v)) out.Add(v);
-    }
-    return out;
-  }
-  int32_t FindIndex(const Predicate& match) const {
-    auto g = LockRead();
-    return Algo::FindIndexChecked(core_, 0, core_.Count(), match);
-  }
-  int32_t FindIndex(int32_t startIndex, const Predicate& match) const {
-    auto g = LockRead();
-    return Algo::FindIndexChecked(core_, startIndex, detail::Sub32(core_.Count(), startIndex), match);
-  }
-  int32_t FindIndex(int32_t startIndex, int32_t count, const Predicate& match) const {
-    auto g = LockRead();
-    return Algo::FindIndexChecked(core_, startIndex, count, match);
-  }
-  T FindLast(const Predicate& match) const {
-    if (!match) ThrowHelper::ThrowArgumentNullException(EA::match);
-    auto g = LockRead();
-    T v{};
-    for (int32_t i = core_.Count() - 1; i >= 0; --i) {
-      if (core_.TryGet(i, v) && match(v)) return v;
-    }
-    return T{};
-  }
-  int32_t FindLastIndex(const Predicate& match) const {
-    auto g = LockRead();
-    const int32_t size = core_.Count();
-    return Algo::FindLastIndexChecked(core_, size - 1, size, match);
-  }
-  int32_t FindLastIndex(int32_t startIndex, const Predicate& match) const {
-    auto g = LockRead();
-    return Algo::FindLastIndexChecked(core_, startIndex, detail::Add32(startIndex, 1), match);
-  }
-  int32_t FindLastIndex(int32_t startIndex, int32_t count, const Predicate& match) const {
-    auto g = LockRead();
-    return Algo::FindLastIndexChecked(core_, startIndex, count, match);
-  }
-  bool Exists(const Predicate& match) const { return FindIndex(match) != -1; }
-  bool TrueForAll(const Predicate& match) const {
-    if (!match) ThrowHelper::ThrowArgumentNullException(EA::match);
-    auto g = LockRead();
-    T v{};
-    for (int32_t i = 0; core_.TryGet(i, v); ++i) {
-      if (!match(v)) return false;
-    }
-    return true;
-  }
   template <class TOutput>
   ListSafe<TOutput> ConvertAll(const Converter<TOutput>& converter) const {
     if (!converter) ThrowHelper::ThrowArgumentNullException(EA::converter);
     auto g = LockRead();
-    const int32_t n = core_.Count();
-    ListSafe<TOutput> out(n);
-    T v{};
-    for (int32_t i = 0; i < n && core_.TryGet(i, v); ++i) out.Add(converter(v));
-    return out;
+    return Algo::template ConvertAllU<ListSafe<TOutput>>(core_, converter);
   }
   // Calls the action on index 0, 1, ...; a change of _version stops the walk
   // and raises "InvalidOperation_EnumFailedVersion".
@@ -465,84 +316,40 @@ class ListSafe {
     for (int32_t i = 0; v == Version() && core_.TryGet(i, item); ++i) action(item);
     if (v != Version()) ThrowHelper::ThrowInvalidOperationException(ER::InvalidOperation_EnumFailedVersion);
   }
-  // Exclusive.
-  void TrimExcess() {
-    const int32_t threshold = static_cast<int32_t>(static_cast<double>(core_.Capacity()) * 0.9);
-    if (core_.Count() < threshold) Capacity(core_.Count());
-  }
   ReadOnlyList<ListSafe> AsReadOnly() const { return ReadOnlyList<ListSafe>(*this); }
   Enumerator GetEnumerator() const { return Enumerator(*this); }
   detail::EnumeratorIterator<Enumerator> begin() const { return detail::EnumeratorIterator<Enumerator>(Enumerator(*this)); }
   std::default_sentinel_t end() const noexcept { return {}; }
 
-  // Test hooks.
+  // Test hook.
   int32_t VersionForTest() const noexcept { return Version(); }
-  size_t RetiredBlocksForTest() const noexcept { return core_.RetiredCount(); }
 
  private:
+  using Base::core_;
+  using Base::FillFrom;
+  using Base::LockRead;
+  using Base::ReadAt;
+
   detail::MaybeLock Lock() const { return detail::MaybeLock(&core_.SyncRoot()); }
-  detail::MaybeLock LockRead() const { return detail::MaybeLock(core_.RootIf(kReadsLock)); }
 
   int32_t Version() const noexcept { return version_.load(std::memory_order_acquire); }
   void BumpVersion() noexcept { version_.fetch_add(1, std::memory_order_acq_rel); }
 
-  bool ReadAt(int32_t index, T& out) const {
-    auto g = LockRead();
-    return core_.TryGet(index, out);
-  }
-  void FillFrom(std::vector<T> items) {
-    const auto n = static_cast<int32_t>(items.size());
-    if (n == 0) return;
-    core_.Replace(n, true);
-    for (int32_t i = 0; i < n; ++i) core_.Put(i, std::move(items[static_cast<size_t>(i)]));
-    core_.SetCount(n);
-  }
-  // False (quietly) for an index above Count; a negative index raises.
-  bool CheckInsertIndex(int32_t index) const {
-    if (index > core_.Count()) return false;
-    if (index < 0) ThrowHelper::ThrowArgumentOutOfRangeException(EA::index);
-    return true;
-  }
+  bool CheckInsertIndex(int32_t index) const { return Algo::CheckInsertIndex(core_, index); }
   void AddU(T item) {
-    const int32_t size = core_.Count();
-    if (size == core_.Capacity()) core_.EnsureCapacity(detail::Add32(size, 1));
-    core_.Put(size, std::move(item));
-    core_.SetCount(size + 1);
+    Algo::AddU(core_, std::move(item));
     BumpVersion();
   }
   void InsertU(int32_t index, T item) {
-    if (!CheckInsertIndex(index)) return;
-    const int32_t size = core_.Count();
-    if (size == core_.Capacity()) core_.EnsureCapacity(detail::Add32(size, 1));
-    core_.Move(index, index + 1, size - index);
-    core_.Put(index, std::move(item));
-    core_.SetCount(size + 1);
-    BumpVersion();
+    if (Algo::InsertU(core_, index, std::move(item))) BumpVersion();
   }
   // Raises _version also for an empty source.
   void InsertCountedU(int32_t index, std::vector<T> items) {
-    if (items.size() > static_cast<size_t>(INT32_MAX)) Net::detail::ThrowArrayNegativeLength();
-    const auto n = static_cast<int32_t>(items.size());
-    const int32_t size = core_.Count();
-    if (n > 0) {
-      if (int64_t{size} + n > INT32_MAX) Net::detail::ThrowArrayNegativeLength();
-      core_.EnsureCapacity(size + n);
-      core_.Move(index, index + n, size - index);
-      for (int32_t i = 0; i < n; ++i) core_.Put(index + i, std::move(items[static_cast<size_t>(i)]));
-      core_.SetCount(size + n);
-    }
+    Algo::InsertCountedU(core_, index, std::move(items));
     BumpVersion();
   }
   void InsertSelfU(int32_t index) {
-    const int32_t n = core_.Count();
-    if (n > 0) {
-      if (int64_t{n} * 2 > INT32_MAX) Net::detail::ThrowArrayNegativeLength();
-      core_.EnsureCapacity(n * 2);
-      core_.Move(index, index + n, n - index);
-      core_.Copy(0, index, index);
-      core_.Copy(index + n, index * 2, n - index);
-      core_.SetCount(n * 2);
-    }
+    Algo::InsertSelfU(core_, index);
     BumpVersion();
   }
   void RemoveAtU(int32_t index) {
@@ -553,7 +360,6 @@ class ListSafe {
     BumpVersion();
   }
 
-  Core core_;
   std::atomic<int32_t> version_{0};
 };
 

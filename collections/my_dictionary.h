@@ -74,6 +74,42 @@ struct EntryData<K, V, false> {
 
 inline constexpr int32_t kLower31BitMask = 0x7FFFFFFF;
 
+// The C#-style enumerator of the hash containers: it holds the container and
+// a slot index, no snapshot, and steps with the container's Step(index,
+// current). Current is V{} before the first step and after the end.
+template <typename Owner, typename V>
+class SlotEnumerator {
+ public:
+  explicit SlotEnumerator(const Owner* owner) : owner_(owner) {}
+  bool MoveNext() { return owner_->Step(index_, current_); }
+  const V& Current() const noexcept { return current_; }
+  void Reset() {
+    index_ = 0;
+    current_ = V{};
+  }
+  void Dispose() noexcept {}
+
+ private:
+  const Owner* owner_;
+  int32_t index_ = 0;
+  V current_{};
+};
+
+// Publishes `fresh` as the hash container's table. With `retire` the old
+// table is kept in `retired` (an unlocked reader may still hold it);
+// otherwise it is freed at once.
+template <typename Table>
+void InstallTable(std::atomic<Table*>& table, std::vector<std::unique_ptr<Table>>& retired,
+                  std::unique_ptr<Table> fresh, bool retire) {
+  if (retire) retired.reserve(retired.size() + 1);
+  Table* old = table.exchange(fresh.release(), std::memory_order_acq_rel);
+  if (old == nullptr) return;
+  if (retire)
+    retired.emplace_back(old);
+  else
+    delete old;
+}
+
 }  // namespace detail
 
 template <typename TKey, typename TValue>
@@ -108,22 +144,7 @@ class MyDictionary {
   // The C#-style enumerator over the pairs, in slot order. It holds the map
   // and a slot index, no snapshot; Current is the zero pair before the first
   // step and after the end.
-  class Enumerator {
-   public:
-    explicit Enumerator(const MyDictionary* dictionary) : dictionary_(dictionary) {}
-    bool MoveNext() { return dictionary_->Step(index_, current_); }
-    const value_type& Current() const noexcept { return current_; }
-    void Reset() {
-      index_ = 0;
-      current_ = value_type{};
-    }
-    void Dispose() noexcept {}
-
-   private:
-    const MyDictionary* dictionary_;
-    int32_t index_ = 0;
-    value_type current_{};
-  };
+  using Enumerator = detail::SlotEnumerator<MyDictionary, value_type>;
 
   // STL iteration on (map, slot index); each step re-reads the slot, so
   // iteration survives growth and sees additions. The reference stays valid
@@ -164,20 +185,38 @@ class MyDictionary {
   };
   using const_iterator = iterator;
 
-  // Live read-only view of the keys.
-  class KeyCollection {
+ private:
+  // Live read-only views of the keys and of the values; they refuse changes.
+  struct KeySide {
+    using type = TKey;
+    static const TKey& Of(const KeyValuePair<TKey, TValue>& p) noexcept { return p.key; }
+    static void Copy(const Entry& e, TKey& out) { out = e.Key(); }
+    static bool Contains(const MyDictionary& d, const TKey& item) { return d.ContainsKey(item); }
+    static constexpr ExceptionResource kRefused = ExceptionResource::NotSupported_KeyCollectionSet;
+  };
+  struct ValueSide {
+    using type = TValue;
+    static const TValue& Of(const KeyValuePair<TKey, TValue>& p) noexcept { return p.value; }
+    static void Copy(const Entry& e, TValue& out) { out = e.Value(); }
+    static bool Contains(const MyDictionary& d, const TValue& item) { return d.ContainsValue(item); }
+    static constexpr ExceptionResource kRefused = ExceptionResource::NotSupported_ValueCollectionSet;
+  };
+  template <class Side>
+  class View {
+    using E = typename Side::type;
+
    public:
-    explicit KeyCollection(MyDictionary* dictionary) : dictionary_(dictionary) {
+    explicit View(MyDictionary* dictionary) : dictionary_(dictionary) {
       if (dictionary == nullptr) ThrowHelper::ThrowArgumentNullException(ExceptionArgument::dictionary);
     }
-    KeyCollection(const KeyCollection&) = delete;
-    KeyCollection& operator=(const KeyCollection&) = delete;
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
 
     class Enumerator {
      public:
       explicit Enumerator(const MyDictionary* dictionary) : inner_(dictionary) {}
       bool MoveNext() { return inner_.MoveNext(); }
-      const TKey& Current() const noexcept { return inner_.Current().key; }
+      const E& Current() const noexcept { return Side::Of(inner_.Current()); }
       void Reset() { inner_.Reset(); }
       void Dispose() noexcept {}
 
@@ -187,14 +226,14 @@ class MyDictionary {
     class iterator {
      public:
       using iterator_category = std::forward_iterator_tag;
-      using value_type = TKey;
+      using value_type = E;
       using difference_type = std::ptrdiff_t;
-      using pointer = const TKey*;
-      using reference = const TKey&;
+      using pointer = const E*;
+      using reference = const E&;
       iterator() = default;
       explicit iterator(typename MyDictionary::iterator it) : it_(std::move(it)) {}
-      reference operator*() const { return it_->key; }
-      pointer operator->() const { return &it_->key; }
+      reference operator*() const { return Side::Of(*it_); }
+      pointer operator->() const { return &Side::Of(*it_); }
       iterator& operator++() {
         ++it_;
         return *this;
@@ -211,93 +250,31 @@ class MyDictionary {
     };
 
     int32_t Count() const { return dictionary_->Count(); }
-    bool Contains(const TKey& item) const { return dictionary_->ContainsKey(item); }
-    void CopyTo(const Array<TKey>& array, int32_t index) const {
-      dictionary_->CopyOut(array, index, [](const Entry& e, TKey& out) { out = e.Key(); });
-    }
+    bool Contains(const E& item) const { return Side::Contains(*dictionary_, item); }
+    void CopyTo(const Array<E>& array, int32_t index) const { dictionary_->CopyOut(array, index, &Side::Copy); }
     Enumerator GetEnumerator() const { return Enumerator(dictionary_); }
     iterator begin() const { return iterator(dictionary_->begin()); }
     iterator end() const { return iterator(dictionary_->end()); }
-    [[noreturn]] void Add(const TKey&) { Refuse(); }
-    [[noreturn]] bool Remove(const TKey&) { Refuse(); }
+    [[noreturn]] void Add(const E&) { Refuse(); }
+    [[noreturn]] bool Remove(const E&) { Refuse(); }
     [[noreturn]] void Clear() { Refuse(); }
     bool IsReadOnly() const noexcept { return true; }
     bool IsSynchronized() const noexcept { return false; }
     std::recursive_mutex& SyncRoot() const { return dictionary_->SyncRoot(); }
 
    private:
-    [[noreturn]] static void Refuse() {
-      ThrowHelper::ThrowNotSupportedException(ExceptionResource::NotSupported_KeyCollectionSet);
-    }
+    [[noreturn]] static void Refuse() { ThrowHelper::ThrowNotSupportedException(Side::kRefused); }
     MyDictionary* dictionary_;
   };
 
-  // Live read-only view of the values.
-  class ValueCollection {
+ public:
+  class KeyCollection : public View<KeySide> {
    public:
-    explicit ValueCollection(MyDictionary* dictionary) : dictionary_(dictionary) {
-      if (dictionary == nullptr) ThrowHelper::ThrowArgumentNullException(ExceptionArgument::dictionary);
-    }
-    ValueCollection(const ValueCollection&) = delete;
-    ValueCollection& operator=(const ValueCollection&) = delete;
-
-    class Enumerator {
-     public:
-      explicit Enumerator(const MyDictionary* dictionary) : inner_(dictionary) {}
-      bool MoveNext() { return inner_.MoveNext(); }
-      const TValue& Current() const noexcept { return inner_.Current().value; }
-      void Reset() { inner_.Reset(); }
-      void Dispose() noexcept {}
-
-     private:
-      typename MyDictionary::Enumerator inner_;
-    };
-    class iterator {
-     public:
-      using iterator_category = std::forward_iterator_tag;
-      using value_type = TValue;
-      using difference_type = std::ptrdiff_t;
-      using pointer = const TValue*;
-      using reference = const TValue&;
-      iterator() = default;
-      explicit iterator(typename MyDictionary::iterator it) : it_(std::move(it)) {}
-      reference operator*() const { return it_->value; }
-      pointer operator->() const { return &it_->value; }
-      iterator& operator++() {
-        ++it_;
-        return *this;
-      }
-      iterator operator++(int) {
-        iterator old = *this;
-        ++it_;
-        return old;
-      }
-      friend bool operator==(const iterator&, const iterator&) = default;
-
-     private:
-      typename MyDictionary::iterator it_;
-    };
-
-    int32_t Count() const { return dictionary_->Count(); }
-    bool Contains(const TValue& item) const { return dictionary_->ContainsValue(item); }
-    void CopyTo(const Array<TValue>& array, int32_t index) const {
-      dictionary_->CopyOut(array, index, [](const Entry& e, TValue& out) { out = e.Value(); });
-    }
-    Enumerator GetEnumerator() const { return Enumerator(dictionary_); }
-    iterator begin() const { return iterator(dictionary_->begin()); }
-    iterator end() const { return iterator(dictionary_->end()); }
-    [[noreturn]] void Add(const TValue&) { Refuse(); }
-    [[noreturn]] bool Remove(const TValue&) { Refuse(); }
-    [[noreturn]] void Clear() { Refuse(); }
-    bool IsReadOnly() const noexcept { return true; }
-    bool IsSynchronized() const noexcept { return false; }
-    std::recursive_mutex& SyncRoot() const { return dictionary_->SyncRoot(); }
-
-   private:
-    [[noreturn]] static void Refuse() {
-      ThrowHelper::ThrowNotSupportedException(ExceptionResource::NotSupported_ValueCollectionSet);
-    }
-    MyDictionary* dictionary_;
+    using View<KeySide>::View;
+  };
+  class ValueCollection : public View<ValueSide> {
+   public:
+    using View<ValueSide>::View;
   };
 
   // 3 buckets.
@@ -470,6 +447,7 @@ class MyDictionary {
 
  private:
   friend class SafeDictionary<TKey, TValue>;
+  friend class detail::SlotEnumerator<MyDictionary, value_type>;
 
   static int32_t SourceCount(const MyDictionary* dictionary) {
     if (dictionary == nullptr) ThrowHelper::ThrowArgumentNullException(ExceptionArgument::dictionary);
@@ -598,14 +576,7 @@ class MyDictionary {
   // the old one (an unlocked reader may still hold it); otherwise it is
   // freed at once.
   void Install(std::unique_ptr<Table> fresh) {
-    const bool retire = monitor_ != nullptr && kAtomicSlots;
-    if (retire) retired_.reserve(retired_.size() + 1);
-    Table* old = table_.exchange(fresh.release(), std::memory_order_acq_rel);
-    if (old == nullptr) return;
-    if (retire)
-      retired_.emplace_back(old);
-    else
-      delete old;
+    detail::InstallTable(table_, retired_, std::move(fresh), monitor_ != nullptr && kAtomicSlots);
   }
 
   void Resize() { Resize(HashHelpers::ExpandPrime(count_.load(std::memory_order_relaxed)), false); }

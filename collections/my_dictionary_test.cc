@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "collections/safe_dictionary.h"
+#include "collections/testdata/catch_error.h"
 
 namespace Net::System {
 namespace {
 
+using testing::Catch;
 using ::testing::ElementsAre;
 using ::testing::Pair;
 
@@ -49,17 +51,6 @@ struct Probe : MyDictionary<K, V> {
   using MyDictionary<K, V>::MyDictionary;
   using MyDictionary<K, V>::BucketCount;
 };
-
-template <typename E, typename F>
-E Catch(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e;
-  }
-  ADD_FAILURE() << "nothing raised";
-  return E();
-}
 
 TEST(MyDictionaryTest, SignedKeysDifferingInTopBitAreOneKey) {
   MyDictionary<int32_t, std::string> map;

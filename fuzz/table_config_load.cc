@@ -34,6 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   (void)tc.GetDataConfigs<AnyDataConfig>();
-  if (auto t = tc.GetTable("Any")) (void)Net::Select(*t, "ID IS NOT NULL");
+  if (auto t = tc.GetTable("Any")) {
+    try {
+      (void)Net::Select(*t, "ID IS NOT NULL");
+    } catch (const Net::ArgumentError&) {  // no "ID" column
+    }
+  }
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -41,7 +43,12 @@ class HttpRoutineTest : public ::testing::Test {
     world_ = std::make_unique<Engine::World>(c);
     LauncherSettingsFile file;
     file.Params->GradeParams = Net::Array<GradeParamData>{{"Http_Retry", 0, 0, 0}, {"Http_RetryInterval", 0, 0, 0}};
+    // The entry starts the version check at once; point it at a missing
+    // local folder so it ends within a few frames, before the test begins.
+    file.SourceUrl = "file://" + (root_ / "no-server").string() + "/";
     CreateMainEntry(*world_, file);
+    world_->RunFrames(10);
+    pooledAtStart_ = MainEntry::ClassObjectPool()->PooledCount<HttpRoutine>();
     world_->GetConsole().Clear();
   }
   void TearDown() override {
@@ -52,6 +59,8 @@ class HttpRoutineTest : public ::testing::Test {
   }
 
   std::shared_ptr<HttpRoutine> Routine() { return MainEntry::ClassObjectPool()->Dequeue<HttpRoutine>(); }
+  // Idle routines left by the start-up chain; a test routine reuses one.
+  size_t pooledAtStart_ = 0;
   std::vector<std::string> Lines() {
     std::vector<std::string> out;
     for (const auto& l : world_->GetConsole().Lines()) out.push_back(l.text);
@@ -145,7 +154,7 @@ TEST_F(HttpRoutineTest, ThrowingCallbackStillResetsAndPools) {
   world_->RunFrames(3);
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(routine->IsBusy());
-  EXPECT_EQ(MainEntry::ClassObjectPool()->PooledCount<HttpRoutine>(), 1u);
+  EXPECT_EQ(MainEntry::ClassObjectPool()->PooledCount<HttpRoutine>(), std::max<size_t>(pooledAtStart_, 1));
   bool logged = false;
   for (const auto& t : world_->GetConsole().Texts(Engine::LogLevel::Error))
     logged = logged || t.find("callback fault") != std::string::npos;
@@ -177,7 +186,7 @@ TEST_F(HttpRoutineTest, GetSuccessAndBusyRoutineIgnoresASecondCall) {
   EXPECT_EQ(lines[1].rfind("wexleyLog==NetWork==WebAPI回调:" + url + ", ==>>", 0), 0u);
   EXPECT_NE(lines[1].find("<5 bytes>"), std::string::npos);
   EXPECT_EQ(lines[1].find("hello"), std::string::npos);
-  EXPECT_EQ(MainEntry::ClassObjectPool()->PooledCount<HttpRoutine>(), 1u);
+  EXPECT_EQ(MainEntry::ClassObjectPool()->PooledCount<HttpRoutine>(), std::max<size_t>(pooledAtStart_, 1));
 }
 
 TEST_F(HttpRoutineTest, HttpErrorIsRetriedThenReported) {
@@ -219,7 +228,8 @@ TEST_F(HttpRoutineTest, EnvelopeMembersOrderSignAndRetryReuse) {
   MainEntry::ParamsSettings()->PostContentType = "application/json";
   MainEntry::Data()->CurrChannelConfig()->ServerTime = 1700000000;
   MainEntry::HttpRetry(1);
-  world_->RunFrames(2);  // unscaled time 2 s
+  world_->RunFrames(2);
+  const int64_t t = 1700000000 + static_cast<int64_t>(world_->UnscaledTime());
   Result r;
   const std::string body = "{\"login\":\"secret-token\"}";
   Routine()->Post(server.Url("/api"), body, Record(r));
@@ -238,8 +248,8 @@ TEST_F(HttpRoutineTest, EnvelopeMembersOrderSignAndRetryReuse) {
   EXPECT_EQ(j["value"], body);
   EXPECT_EQ(j["deviceIdentifier"], "dev-1");
   EXPECT_EQ(j["deviceModel"], "Model X");
-  EXPECT_EQ(j["t"], 1700000002);
-  EXPECT_EQ(j["sign"], *EncryptUtil::Md5("1700000002:dev-1"));
+  EXPECT_EQ(j["t"], t);
+  EXPECT_EQ(j["sign"], *EncryptUtil::Md5(std::to_string(t) + ":dev-1"));
   // Neither the body nor the echoed response reaches the log.
   auto lines = Lines();
   for (const auto& l : lines) EXPECT_EQ(l.find("secret-token"), std::string::npos) << l;

@@ -21,4 +21,8 @@ inline Net::Setting<uint64_t> VersionListInflateCap{"Launcher.VersionListInflate
 // Seconds one try of an HttpRoutine request may take. Default 5.
 inline Net::Setting<int32_t> HttpTimeoutSeconds{"Launcher.HttpTimeoutSeconds", 5, 1, 3600};
 
+// Engine seconds a bundle download may go without receiving a byte before
+// the try counts as failed. Default 30.
+inline Net::Setting<int32_t> DownloadStallSeconds{"Launcher.DownloadStallSeconds", 30, 1, 86400};
+
 }  // namespace Main::LauncherSettings

@@ -91,6 +91,11 @@ LauncherSettingsFile LauncherSettingsFile::FromJson(std::string_view text) {
     Get(j, "HttpTimeoutSeconds", s);
     f.HttpTimeoutSeconds = s;
   }
+  if (j.contains("DownloadStallSeconds")) {
+    int32_t s = 0;
+    Get(j, "DownloadStallSeconds", s);
+    f.DownloadStallSeconds = s;
+  }
   return f;
 }
 
@@ -105,6 +110,7 @@ void LauncherSettingsFile::Apply() const {
   if (SourceUrl) LauncherSettings::SourceUrl.Set(*SourceUrl);
   if (VersionListInflateCap) LauncherSettings::VersionListInflateCap.Set(*VersionListInflateCap);
   if (HttpTimeoutSeconds) LauncherSettings::HttpTimeoutSeconds.Set(*HttpTimeoutSeconds);
+  if (DownloadStallSeconds) LauncherSettings::DownloadStallSeconds.Set(*DownloadStallSeconds);
 }
 
 Engine::Ref<MainEntry> CreateMainEntry(Engine::World& world, const LauncherSettingsFile& settings) {

@@ -9,7 +9,8 @@
 //     "DeviceGrade": "Low",
 //     "SourceUrl": "http://127.0.0.1:8080/",
 //     "BundlePublicKey": "<64 hex digits>",
-//     "VersionListInflateCap": 67108864, "HttpTimeoutSeconds": 5 }
+//     "VersionListInflateCap": 67108864, "HttpTimeoutSeconds": 5,
+//     "DownloadStallSeconds": 30 }
 //
 // Every member is optional. Without "BundlePublicKey" no bundle loads.
 
@@ -33,6 +34,7 @@ struct LauncherSettingsFile {
   std::optional<std::array<uint8_t, 32>> BundlePublicKey;
   std::optional<uint64_t> VersionListInflateCap;
   std::optional<int32_t> HttpTimeoutSeconds;
+  std::optional<int32_t> DownloadStallSeconds;
 
   // FormatError for malformed JSON, a member of the wrong type, an unknown
   // grade or a key that is not 64 hex digits.

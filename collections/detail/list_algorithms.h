@@ -164,6 +164,118 @@ struct ListAlgorithms {
     return -1;
   }
 
+  // The changing steps both list kinds share; ListSafe raises its _version
+  // after them.
+
+  // False (quietly) for an index above Count; a negative index raises.
+  static bool CheckInsertIndex(const Core& core, int32_t index) {
+    if (index > core.Count()) return false;
+    if (index < 0) ThrowHelper::ThrowArgumentOutOfRangeException(EA::index);
+    return true;
+  }
+  static void AddU(Core& core, T item) {
+    const int32_t size = core.Count();
+    if (size == core.Capacity()) core.EnsureCapacity(detail::Add32(size, 1));
+    core.Put(size, std::move(item));
+    core.SetCount(size + 1);
+  }
+  // False for an index above Count (nothing inserted).
+  static bool InsertU(Core& core, int32_t index, T item) {
+    if (!CheckInsertIndex(core, index)) return false;
+    const int32_t size = core.Count();
+    if (size == core.Capacity()) core.EnsureCapacity(detail::Add32(size, 1));
+    core.Move(index, index + 1, size - index);
+    core.Put(index, std::move(item));
+    core.SetCount(size + 1);
+    return true;
+  }
+  static void InsertCountedU(Core& core, int32_t index, std::vector<T> items) {
+    if (items.size() > static_cast<size_t>(INT32_MAX)) Net::detail::ThrowArrayNegativeLength();
+    const auto n = static_cast<int32_t>(items.size());
+    if (n <= 0) return;
+    const int32_t size = core.Count();
+    if (int64_t{size} + n > INT32_MAX) Net::detail::ThrowArrayNegativeLength();
+    core.EnsureCapacity(size + n);
+    core.Move(index, index + n, size - index);
+    for (int32_t i = 0; i < n; ++i) core.Put(index + i, std::move(items[static_cast<size_t>(i)]));
+    core.SetCount(size + n);
+  }
+  // The list inserted into itself: the old elements before index, the whole
+  // old list, then the old elements from index on.
+  static void InsertSelfU(Core& core, int32_t index) {
+    const int32_t n = core.Count();
+    if (n <= 0) return;
+    if (int64_t{n} * 2 > INT32_MAX) Net::detail::ThrowArrayNegativeLength();
+    core.EnsureCapacity(n * 2);
+    core.Move(index, index + n, n - index);
+    core.Copy(0, index, index);
+    core.Copy(index + n, index * 2, n - index);
+    core.SetCount(n * 2);
+  }
+  static void ClearU(Core& core) {
+    const int32_t n = core.Count();
+    core.SetCount(0);
+    core.Reset(0, n);
+  }
+  // Null for a negative index or count; OverflowError for an index past Count.
+  static Net::Array<T> GetRangeU(const Core& core, int32_t index, int32_t count) {
+    if (index < 0 || count < 0) return nullptr;
+    const int32_t n = std::min(count, detail::Sub32(core.Count(), index));
+    Net::Array<T> r(int64_t{n});
+    for (int32_t i = 0; i < n; ++i) r[i] = core.Get(index + i);
+    return r;
+  }
+  // Copies out and removes the n (>= 0) elements from index, keeping order.
+  static Net::Array<T> TakeRangeU(Core& core, int32_t index, int32_t n) {
+    const int32_t size = core.Count();
+    Net::Array<T> r(int64_t{n});
+    for (int32_t i = 0; i < n; ++i) r[i] = core.Get(index + i);
+    const int32_t rest = size - n;
+    core.SetCount(rest);
+    core.Move(index + n, index, rest - index);
+    core.Reset(rest, n);
+    return r;
+  }
+  // Removes every matching element, keeping the others in order; `match`
+  // runs once per element, in index order, before anything changes. `any`
+  // tells whether some element matched.
+  static int32_t RemoveAllU(Core& core, const Predicate& match, bool& any) {
+    int32_t n = core.Count();
+    std::vector<bool> gone(static_cast<size_t>(n));
+    any = false;
+    for (int32_t i = 0; i < n; ++i) {
+      const bool hit = match(core.Get(i));
+      gone[static_cast<size_t>(i)] = hit;
+      any = any || hit;
+    }
+    if (!any) return 0;
+    n = std::min(n, core.Count());
+    int32_t free = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      if (gone[static_cast<size_t>(i)]) continue;
+      if (free != i) core.Put(free, core.Get(i));
+      ++free;
+    }
+    const int32_t size = core.Count();
+    core.SetCount(free);
+    core.Reset(free, size - free);
+    return size - free;
+  }
+  static void SortComparisonU(Core& core, const std::function<int(const T&, const T&)>& comparison) {
+    const int32_t n = core.Count();
+    if (n > 0) {
+      FunctorComparer<T> fc(comparison);
+      SortRangeU(core, 0, n, [&fc](const T& a, const T& b) { return fc.Compare(a, b); });
+    }
+  }
+  template <class Out, class Converter>
+  static Out ConvertAllU(const Core& core, const Converter& converter) {
+    const int32_t n = core.Count();
+    Out out(n);
+    T v{};
+    for (int32_t i = 0; i < n && core.TryGet(i, v); ++i) out.Add(converter(v));
+    return out;
+  }
 };
 
 }  // namespace detail

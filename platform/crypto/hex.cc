@@ -15,14 +15,14 @@ std::string ToHex(std::span<const uint8_t> bytes, const char* digits) {
   return s;
 }
 
-int HexDigit(char c) {
+}  // namespace
+
+int HexDigit(char c) noexcept {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-}  // namespace
 
 std::string ToHexUpper(std::span<const uint8_t> bytes) { return ToHex(bytes, "0123456789ABCDEF"); }
 std::string ToHexLower(std::span<const uint8_t> bytes) { return ToHex(bytes, "0123456789abcdef"); }

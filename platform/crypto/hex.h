@@ -15,4 +15,7 @@ std::string ToHexLower(std::span<const uint8_t> bytes);
 // Digits of either case; an odd count or any other character is a FormatError.
 std::vector<uint8_t> FromHex(std::string_view text);
 
+// The value of one hexadecimal digit of either case, or -1 for any other character.
+int HexDigit(char c) noexcept;
+
 }  // namespace Net

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/core/errors.h"
+#include "platform/crypto/hex.h"
 #include "platform/engine/curl_web.h"
 #include "platform/engine/world.h"
 #include "platform/text/utf.h"
@@ -28,13 +29,6 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -113,7 +107,7 @@ std::optional<std::string> WebRequest::LocalPath(std::string_view url) {
       continue;
     }
     if (i + 2 >= rest.size()) return std::string();
-    int hi = HexDigit(rest[i + 1]), lo = HexDigit(rest[i + 2]);
+    int hi = Net::HexDigit(rest[i + 1]), lo = Net::HexDigit(rest[i + 2]);
     if (hi < 0 || lo < 0) return std::string();
     char c = static_cast<char>(hi * 16 + lo);
     if (c == '\0') return std::string();

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "platform/core/errors.h"
+#include "platform/crypto/hex.h"
 
 namespace Net {
 
@@ -24,13 +25,6 @@ std::mutex& RootLock() {
 std::string& RootSlot() {
   static auto* s = new std::string("/proc/net");
   return *s;
-}
-
-int HexDigit(char c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 bool ParseHex(std::string_view s, uint32_t& out) noexcept {

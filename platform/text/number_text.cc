@@ -103,25 +103,38 @@ void AppendUIntDigits(uint64_t v, std::string& out) {
   while (len > 0) out.push_back(buf[--len]);
 }
 
+// A double as its stored exponent field (0x7FF for infinities and NaN) and,
+// for finite values, |value| = m × 2^e exactly; m is 0 only for zeros.
+struct DoubleParts {
+  int biased;
+  uint64_t m;
+  int e;
+};
+
+DoubleParts SplitDouble(double value) noexcept {
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  DoubleParts p{static_cast<int>((bits >> 52) & 0x7FF), bits & ((uint64_t{1} << 52) - 1), 0};
+  if (p.biased == 0) {
+    p.e = -1074;
+  } else {
+    p.m |= uint64_t{1} << 52;
+    p.e = p.biased - 1075;
+  }
+  return p;
+}
+
 // Fills `n` with the value cut to `cut` significant digits (half away from
 // zero on the exact expansion).
 void SetFromDouble(Number& n, double value, int cut) {
   n.negative = std::signbit(value);
-  const uint64_t bits = std::bit_cast<uint64_t>(value);
-  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-  uint64_t m = bits & ((uint64_t{1} << 52) - 1);
-  if (biased == 0 && m == 0) {
+  const DoubleParts parts = SplitDouble(value);
+  const uint64_t m = parts.m;
+  const int e = parts.e;
+  if (m == 0) {
     n.count = 0;
     n.scale = 0;
     n.negative = false;
     return;
-  }
-  int e;
-  if (biased == 0) {
-    e = -1074;
-  } else {
-    m |= uint64_t{1} << 52;
-    e = biased - 1075;
   }
   // Only the first cut + 1 digits decide the result: rounding half away
   // from zero looks at the next digit alone.
@@ -492,18 +505,11 @@ void AppendFloating(std::string& out, double value, std::string_view format, int
 }  // namespace
 
 int32_t ExactDecimalDigits(double value, std::string& digits) {
-  const uint64_t bits = std::bit_cast<uint64_t>(value);
-  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-  uint64_t m = bits & ((uint64_t{1} << 52) - 1);
-  if (biased == 0x7FF) throw ArgumentError("The value is not a finite number.", "value");
-  if (biased == 0 && m == 0) return 0;
-  int e;
-  if (biased == 0) {
-    e = -1074;
-  } else {
-    m |= uint64_t{1} << 52;
-    e = biased - 1075;
-  }
+  const DoubleParts parts = SplitDouble(value);
+  if (parts.biased == 0x7FF) throw ArgumentError("The value is not a finite number.", "value");
+  if (parts.m == 0) return 0;
+  uint64_t m = parts.m;
+  int e = parts.e;
   const int tz = std::countr_zero(m);
   m >>= tz;
   e += tz;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/engine_types.h"
 #include "platform/engine/value_types.h"
 #include "platform/reflection/registry.h"
 #include "platform/text/parse.h"
@@ -27,6 +28,7 @@ T Read(std::string_view part) {
 
 template <typename T>
 Object BoxRegistered(const T& value) {
+  Engine::EngineTypesModule();  // registers the engine value types once
   if (TypeOf<T>() == nullptr) throw NotSupportedError("The engine value types are not registered.");
   return Object::Box(value);
 }

@@ -112,15 +112,6 @@ TEST(NetConvertBase, StringToValue) {
 }
 
 TEST(NetConvertBase, EngineValues) {
-  Registry::LoadModule("EngineValuesTest", [](ModuleBuilder& m) {
-    m.Struct<Engine::Vector2>("Engine.Vector2");
-    m.Struct<Engine::Vector3>("Engine.Vector3");
-    m.Struct<Engine::Vector4>("Engine.Vector4");
-    m.Struct<Engine::Quaternion>("Engine.Quaternion");
-    m.Struct<Engine::Rect>("Engine.Rect");
-    m.Struct<Engine::Color>("Engine.Color");
-    m.Struct<Engine::Color32>("Engine.Color32");
-  });
   auto v = NetConvertBase::To_Vector234_Rect_Quaternion_Color().To<Engine::Vector3>();
   EXPECT_EQ(v.x, 0.1f);
   EXPECT_EQ(v.y, 0.5f);

@@ -24,15 +24,6 @@ Color::operator Engine::Color() const {
 
 Color::operator Engine::Color32() const { return Engine::Color32::FromColor(static_cast<Engine::Color>(*this)); }
 
-float Color::operator[](int index) const {
-  switch (index) {
-    case 0: return r;
-    case 1: return g;
-    case 2: return b;
-    case 3: return a;
-  }
-  throw IndexOutOfRangeError("Invalid Color index!");
-}
 float& Color::operator[](int index) {
   switch (index) {
     case 0: return r;
@@ -42,6 +33,8 @@ float& Color::operator[](int index) {
   }
   throw IndexOutOfRangeError("Invalid Color index!");
 }
+// The same lookup; nothing is written through the reference.
+float Color::operator[](int index) const { return const_cast<Color&>(*this)[index]; }
 
 Color Color::Lerp(const Color& a, const Color& b, float t) { return LerpUnclamped(a, b, Mathf::Clamp01(t)); }
 Color Color::LerpUnclamped(const Color& x, const Color& y, float t) {

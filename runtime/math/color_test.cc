@@ -101,6 +101,9 @@ TEST(ColorOps, LerpHsvAndText) {
   EXPECT_EQ(Color32(1, 2, 3, 255).ToString(), "RGBA(1, 2, 3, 255)");
   EXPECT_EQ(Color32(1, 2, 3, 255).ToString("D3"), "RGBA(001, 002, 003, 255)");
   EXPECT_THROW((void)Color()[4], IndexOutOfRangeError);
+  const Color constColor(0.1f, 0.2f, 0.3f, 0.4f);
+  EXPECT_EQ(constColor[2], 0.3f);
+  EXPECT_THROW((void)constColor[-1], IndexOutOfRangeError);
   Engine::Color ec = Engine::Color(1, 1, 1, 1) - Color(0.5f, 0.5f, 0.5f, 0.5f);
   EXPECT_EQ(ec.a, 0.5f);
   EXPECT_TRUE(Color(1, 1, 1, 1) == Engine::Color(1, 1, 1, 1));

@@ -4,15 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "runtime/math/entity_transform.h"
+#include "runtime/math/math_test_support.h"
 
 namespace Net::Component {
 namespace {
 
-void ExpectNear(const Vector3& a, const Vector3& b, float tol = 1e-5f) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
+using MathTest::ExpectNear;
 
 TEST(EntityTransform, NewTransformIsTheIdentity) {
   EntityTransform t;

@@ -4,16 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/errors.h"
+#include "runtime/math/math_test_support.h"
 #include "runtime/math/matrix4x4.h"
 
 namespace Net {
 namespace {
 
-void ExpectNear(const Vector3& a, const Vector3& b, float tol = 1e-5f) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
+using MathTest::ExpectNear;
+using MathTest::IndexErrorMessage;
+
 void ExpectNear(const Matrix4x4& a, const Matrix4x4& b, float tol = 1e-5f) {
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(a[i], b[i], tol) << i;
 }
@@ -42,19 +41,11 @@ TEST(Matrix4x4Layout, StorageOrderAndRowByRowConstructor) {
 
 TEST(Matrix4x4Layout, IndexErrors) {
   Matrix4x4 m = Matrix4x4::identity();
-  auto message = [](auto&& fn) {
-    try {
-      fn();
-    } catch (const IndexOutOfRangeError& e) {
-      return e.Message();
-    }
-    return std::string("none");
-  };
-  EXPECT_EQ(message([&] { (void)m[16]; }), "Invalid matrix index!");
-  EXPECT_EQ(message([&] { (void)m(0, 4); }), "Invalid matrix index!");
-  EXPECT_EQ(message([&] { (void)m.GetColumn(4); }), "Invalid column index!");
-  EXPECT_EQ(message([&] { (void)m.GetRow(-1); }), "Invalid row index!");
-  EXPECT_EQ(message([&] { m.SetRow(4, Vector4(9, 9, 9, 9)); }), "Invalid matrix index!");
+  EXPECT_EQ(IndexErrorMessage([&] { (void)m[16]; }), "Invalid matrix index!");
+  EXPECT_EQ(IndexErrorMessage([&] { (void)m(0, 4); }), "Invalid matrix index!");
+  EXPECT_EQ(IndexErrorMessage([&] { (void)m.GetColumn(4); }), "Invalid column index!");
+  EXPECT_EQ(IndexErrorMessage([&] { (void)m.GetRow(-1); }), "Invalid row index!");
+  EXPECT_EQ(IndexErrorMessage([&] { m.SetRow(4, Vector4(9, 9, 9, 9)); }), "Invalid matrix index!");
   EXPECT_TRUE(m.Equals(Matrix4x4::identity()));  // nothing written
 }
 

@@ -39,15 +39,6 @@ Quaternion::Quaternion(const Vector3& xaxis, const Vector3& yaxis, const Vector3
 
 Quaternion::Quaternion(float yaw, float pitch, float roll) : Quaternion(CreateFromYawPitchRoll(yaw, pitch, roll)) {}
 
-float Quaternion::operator[](int index) const {
-  switch (index) {
-    case 0: return x;
-    case 1: return y;
-    case 2: return z;
-    case 3: return w;
-  }
-  throw IndexOutOfRangeError("Invalid Quaternion index!");
-}
 float& Quaternion::operator[](int index) {
   switch (index) {
     case 0: return x;
@@ -57,6 +48,8 @@ float& Quaternion::operator[](int index) {
   }
   throw IndexOutOfRangeError("Invalid Quaternion index!");
 }
+// The same lookup; nothing is written through the reference.
+float Quaternion::operator[](int index) const { return const_cast<Quaternion&>(*this)[index]; }
 
 Quaternion operator*(const Quaternion& l, const Quaternion& r) {
   return {l.w * r.x + l.x * r.w + l.y * r.z - l.z * r.y, l.w * r.y + l.y * r.w + l.z * r.x - l.x * r.z,

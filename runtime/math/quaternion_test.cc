@@ -5,17 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/errors.h"
+#include "runtime/math/math_test_support.h"
 #include "runtime/math/matrix4x4.h"
 #include "runtime/math/quaternion.h"
 
 namespace Net {
 namespace {
 
-void ExpectNear(const Vector3& a, const Vector3& b, float tol = 1e-5f) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
+using MathTest::ExpectNear;
+
 void ExpectNear(const Quaternion& a, const Quaternion& b, float tol = 1e-5f) {
   EXPECT_NEAR(a.x, b.x, tol);
   EXPECT_NEAR(a.y, b.y, tol);
@@ -170,6 +168,9 @@ TEST(QuaternionText, ToStringAndIndexer) {
   } catch (const IndexOutOfRangeError& e) {
     EXPECT_EQ(e.Message(), "Invalid Quaternion index!");
   }
+  const Quaternion constQ(1, 2, 3, 4);
+  EXPECT_EQ(constQ[0] + constQ[3], 5.0f);
+  EXPECT_THROW((void)constQ[-1], IndexOutOfRangeError);
 }
 
 TEST(QuaternionEngine, StandInMathAgreesWithFramework) {

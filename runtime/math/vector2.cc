@@ -4,16 +4,10 @@
 
 #include "platform/core/errors.h"
 #include "runtime/math/math_text.h"
+#include "runtime/math/vector_ops.h"
 
 namespace Net {
 
-float Vector2::operator[](int index) const {
-  switch (index) {
-    case 0: return x;
-    case 1: return y;
-  }
-  throw IndexOutOfRangeError("Invalid Vector2 index!");
-}
 float& Vector2::operator[](int index) {
   switch (index) {
     case 0: return x;
@@ -21,6 +15,8 @@ float& Vector2::operator[](int index) {
   }
   throw IndexOutOfRangeError("Invalid Vector2 index!");
 }
+// The same lookup; nothing is written through the reference.
+float Vector2::operator[](int index) const { return const_cast<Vector2&>(*this)[index]; }
 
 Vector2 Vector2::normalized() const {
   Vector2 v = *this;
@@ -40,26 +36,17 @@ Vector2 Vector2::LerpUnclamped(const Vector2& a, const Vector2& b, float t) {
   return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
 }
 Vector2 Vector2::MoveTowards(const Vector2& current, const Vector2& target, float maxDistanceDelta) {
-  Vector2 d = target - current;
-  float dist = d.magnitude();
-  if (dist <= maxDistanceDelta || dist == 0.0f) return target;
-  return current + d / dist * maxDistanceDelta;
+  return VectorOps::MoveTowards(current, target, maxDistanceDelta);
 }
 Vector2 Vector2::Reflect(const Vector2& inDirection, const Vector2& inNormal) {
   return -2.0f * Dot(inNormal, inDirection) * inNormal + inDirection;
 }
-float Vector2::Angle(const Vector2& from, const Vector2& to) {
-  float den = Mathf::Sqrt(from.sqrMagnitude() * to.sqrMagnitude());
-  if (den < kEpsilonNormalSqrt) return 0.0f;
-  float dot = Mathf::Clamp(Dot(from, to) / den, -1.0f, 1.0f);
-  return Mathf::Acos(dot) * Mathf::_Rad2Deg;
-}
+float Vector2::Angle(const Vector2& from, const Vector2& to) { return VectorOps::Angle(from, to); }
 float Vector2::SignedAngle(const Vector2& from, const Vector2& to) {
   return Angle(from, to) * Mathf::Sign(from.x * to.y - from.y * to.x);
 }
 Vector2 Vector2::ClampMagnitude(const Vector2& vector, float maxLength) {
-  if (vector.sqrMagnitude() > maxLength * maxLength) return vector.normalized() * maxLength;
-  return vector;
+  return VectorOps::ClampMagnitude(vector, maxLength);
 }
 Vector2 Vector2::SmoothDamp(const Vector2& current, const Vector2& target, Vector2& currentVelocity,
                             float smoothTime) {
@@ -69,24 +56,9 @@ Vector2 Vector2::SmoothDamp(const Vector2& current, const Vector2& target, Vecto
                             float smoothTime, float maxSpeed) {
   return SmoothDamp(current, target, currentVelocity, smoothTime, maxSpeed, MathEngine::LastFrameDuration());
 }
-Vector2 Vector2::SmoothDamp(const Vector2& current, const Vector2& targetIn, Vector2& currentVelocity,
+Vector2 Vector2::SmoothDamp(const Vector2& current, const Vector2& target, Vector2& currentVelocity,
                             float smoothTime, float maxSpeed, float deltaTime) {
-  smoothTime = Mathf::Max(0.0001f, smoothTime);
-  float omega = 2.0f / smoothTime;
-  float x = omega * deltaTime;
-  float e = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
-  Vector2 change = current - targetIn;
-  Vector2 goal = targetIn;
-  change = ClampMagnitude(change, maxSpeed * smoothTime);
-  Vector2 target = current - change;
-  Vector2 temp = (currentVelocity + omega * change) * deltaTime;
-  currentVelocity = (currentVelocity - omega * temp) * e;
-  Vector2 output = target + (change + temp) * e;
-  if (Dot(goal - current, output - goal) > 0.0f) {
-    output = goal;
-    currentVelocity = zero();
-  }
-  return output;
+  return VectorOps::SmoothDamp(current, target, currentVelocity, smoothTime, maxSpeed, deltaTime);
 }
 
 Vector2 Vector2::Divide(const Vector2& a, float divider) {

@@ -4,6 +4,7 @@
 
 #include "platform/core/errors.h"
 #include "runtime/math/math_text.h"
+#include "runtime/math/vector_ops.h"
 
 namespace Net {
 namespace {
@@ -16,14 +17,6 @@ double DDot(const Vector3& a, const Vector3& b) {
 
 Vector2::operator Vector3() const { return {x, y, 0}; }
 
-float Vector3::operator[](int index) const {
-  switch (index) {
-    case 0: return x;
-    case 1: return y;
-    case 2: return z;
-  }
-  throw IndexOutOfRangeError("Invalid Vector3 index!");
-}
 float& Vector3::operator[](int index) {
   switch (index) {
     case 0: return x;
@@ -32,6 +25,8 @@ float& Vector3::operator[](int index) {
   }
   throw IndexOutOfRangeError("Invalid Vector3 index!");
 }
+// The same lookup; nothing is written through the reference.
+float Vector3::operator[](int index) const { return const_cast<Vector3&>(*this)[index]; }
 
 Vector3 Vector3::Normalize(const Vector3& value) {
   float m = value.magnitude();
@@ -49,10 +44,7 @@ Vector3 Vector3::LerpUnclamped(const Vector3& a, const Vector3& b, float t) {
   return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
 }
 Vector3 Vector3::MoveTowards(const Vector3& current, const Vector3& target, float maxDistanceDelta) {
-  Vector3 d = target - current;
-  float dist = d.magnitude();
-  if (dist <= maxDistanceDelta || dist == 0.0f) return target;
-  return current + d / dist * maxDistanceDelta;
+  return VectorOps::MoveTowards(current, target, maxDistanceDelta);
 }
 Vector3 Vector3::Reflect(const Vector3& inDirection, const Vector3& inNormal) {
   return inDirection - 2.0f * Dot(inNormal, inDirection) * inNormal;
@@ -68,12 +60,7 @@ Vector3 Vector3::ProjectOnPlane(const Vector3& vector, const Vector3& planeNorma
 Vector3 Vector3::Exclude(const Vector3& excludeThis, const Vector3& fromThat) {
   return ProjectOnPlane(fromThat, excludeThis);
 }
-float Vector3::Angle(const Vector3& from, const Vector3& to) {
-  float den = Mathf::Sqrt(from.sqrMagnitude() * to.sqrMagnitude());
-  if (den < kEpsilonNormalSqrt) return 0.0f;
-  float dot = Mathf::Clamp(Dot(from, to) / den, -1.0f, 1.0f);
-  return Mathf::Acos(dot) * Mathf::_Rad2Deg;
-}
+float Vector3::Angle(const Vector3& from, const Vector3& to) { return VectorOps::Angle(from, to); }
 float Vector3::SignedAngle(const Vector3& from, const Vector3& to, const Vector3& axis) {
   return Angle(from, to) * Mathf::Sign(Dot(axis, Cross(from, to)));
 }
@@ -81,8 +68,7 @@ float Vector3::AngleBetween(const Vector3& from, const Vector3& to) {
   return Mathf::Acos(Mathf::Clamp(Dot(from.normalized(), to.normalized()), -1.0f, 1.0f));
 }
 Vector3 Vector3::ClampMagnitude(const Vector3& vector, float maxLength) {
-  if (vector.sqrMagnitude() > maxLength * maxLength) return vector.normalized() * maxLength;
-  return vector;
+  return VectorOps::ClampMagnitude(vector, maxLength);
 }
 Vector3 Vector3::orthoNormalVectorFast(const Vector3& n) {
   if (Mathf::Abs(n.z) > k1OverSqrt2) {
@@ -115,24 +101,9 @@ Vector3 Vector3::SmoothDamp(const Vector3& current, const Vector3& target, Vecto
                             float smoothTime, float maxSpeed) {
   return SmoothDamp(current, target, currentVelocity, smoothTime, maxSpeed, MathEngine::LastFrameDuration());
 }
-Vector3 Vector3::SmoothDamp(const Vector3& current, const Vector3& targetIn, Vector3& currentVelocity,
+Vector3 Vector3::SmoothDamp(const Vector3& current, const Vector3& target, Vector3& currentVelocity,
                             float smoothTime, float maxSpeed, float deltaTime) {
-  smoothTime = Mathf::Max(0.0001f, smoothTime);
-  float omega = 2.0f / smoothTime;
-  float x = omega * deltaTime;
-  float e = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
-  Vector3 change = current - targetIn;
-  Vector3 goal = targetIn;
-  change = ClampMagnitude(change, maxSpeed * smoothTime);
-  Vector3 target = current - change;
-  Vector3 temp = (currentVelocity + omega * change) * deltaTime;
-  currentVelocity = (currentVelocity - omega * temp) * e;
-  Vector3 output = target + (change + temp) * e;
-  if (Dot(goal - current, output - goal) > 0.0f) {
-    output = goal;
-    currentVelocity = zero();
-  }
-  return output;
+  return VectorOps::SmoothDamp(current, target, currentVelocity, smoothTime, maxSpeed, deltaTime);
 }
 
 Vector3 Vector3::Divide(const Vector3& a, float divider) {

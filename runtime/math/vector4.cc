@@ -4,6 +4,7 @@
 
 #include "platform/core/errors.h"
 #include "runtime/math/math_text.h"
+#include "runtime/math/vector_ops.h"
 
 namespace Net {
 namespace {
@@ -18,15 +19,6 @@ double DDot(const Vector4& a, const Vector4& b) {
 Vector2::operator Vector4() const { return {x, y, 0, 0}; }
 Vector3::operator Vector4() const { return {x, y, z, 0}; }
 
-float Vector4::operator[](int index) const {
-  switch (index) {
-    case 0: return x;
-    case 1: return y;
-    case 2: return z;
-    case 3: return w;
-  }
-  throw IndexOutOfRangeError("Invalid Vector4 index!");
-}
 float& Vector4::operator[](int index) {
   switch (index) {
     case 0: return x;
@@ -36,6 +28,8 @@ float& Vector4::operator[](int index) {
   }
   throw IndexOutOfRangeError("Invalid Vector4 index!");
 }
+// The same lookup; nothing is written through the reference.
+float Vector4::operator[](int index) const { return const_cast<Vector4&>(*this)[index]; }
 
 Vector4 Vector4::Normalize(const Vector4& a) {
   float m = a.magnitude();
@@ -53,10 +47,7 @@ Vector4 Vector4::LerpUnclamped(const Vector4& a, const Vector4& b, float t) {
   return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
 }
 Vector4 Vector4::MoveTowards(const Vector4& current, const Vector4& target, float maxDistanceDelta) {
-  Vector4 d = target - current;
-  float dist = d.magnitude();
-  if (dist <= maxDistanceDelta || dist == 0.0f) return target;
-  return current + d / dist * maxDistanceDelta;
+  return VectorOps::MoveTowards(current, target, maxDistanceDelta);
 }
 Vector4 Vector4::Project(const Vector4& a, const Vector4& b) { return b * Dot(a, b) / Dot(b, b); }
 

@@ -8,12 +8,15 @@
 
 #include "platform/core/errors.h"
 #include "platform/engine/world.h"
+#include "runtime/math/math_test_support.h"
 #include "runtime/math/vector2.h"
 #include "runtime/math/vector3.h"
 #include "runtime/math/vector4.h"
 
 namespace Net {
 namespace {
+
+using MathTest::IndexErrorMessage;
 
 float Bits(uint32_t b) { return std::bit_cast<float>(b); }
 uint32_t BitsOf(float f) { return std::bit_cast<uint32_t>(f); }
@@ -181,17 +184,17 @@ TEST(VectorIndexer, OutOfRangeMessages) {
   Vector3 v(1, 2, 3);
   v[2] = 9;
   EXPECT_EQ(v.z, 9);
-  auto message = [](auto&& fn) {
-    try {
-      fn();
-    } catch (const IndexOutOfRangeError& e) {
-      return e.Message();
-    }
-    return std::string("none");
-  };
-  EXPECT_EQ(message([&] { (void)Vector2()[2]; }), "Invalid Vector2 index!");
-  EXPECT_EQ(message([&] { (void)v[-1]; }), "Invalid Vector3 index!");
-  EXPECT_EQ(message([&] { (void)Vector4()[4]; }), "Invalid Vector4 index!");
+  EXPECT_EQ(IndexErrorMessage([&] { (void)Vector2()[2]; }), "Invalid Vector2 index!");
+  EXPECT_EQ(IndexErrorMessage([&] { (void)v[-1]; }), "Invalid Vector3 index!");
+  EXPECT_EQ(IndexErrorMessage([&] { (void)Vector4()[4]; }), "Invalid Vector4 index!");
+  // The const indexers read and fail the same way.
+  const Vector2 c2(1, 2);
+  const Vector3 c3(v);
+  const Vector4 c4(1, 2, 3, 4);
+  EXPECT_EQ(c2[1] + c3[2] + c4[3], 2 + 9 + 4);
+  EXPECT_EQ(IndexErrorMessage([&] { (void)c2[-1]; }), "Invalid Vector2 index!");
+  EXPECT_EQ(IndexErrorMessage([&] { (void)c3[3]; }), "Invalid Vector3 index!");
+  EXPECT_EQ(IndexErrorMessage([&] { (void)c4[4]; }), "Invalid Vector4 index!");
 }
 
 TEST(VectorConversion, EngineRoundTripKeepsEveryBit) {

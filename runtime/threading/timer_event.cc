@@ -24,6 +24,11 @@ uint64_t Truncate(float v) noexcept {
   return static_cast<uint64_t>(v);
 }
 
+// Due again one period after `now`.
+void DueAgain(TimerEvent::Event& e, uint64_t now) noexcept {
+  e.time.store(now + e.timeMax.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
 void LogTimerError(const std::exception_ptr& error) {
   NDebug::LogError("计时器异常:" + ExceptionText(error));
 }
@@ -133,15 +138,13 @@ int32_t TimerEvent::Count() const {
 bool TimerEvent::CountDown(const Shared& shared, Event& e) {
   const int32_t n = e.invokeNum.load(std::memory_order_relaxed);
   if (n == -1) {
-    e.time.store(shared.time.load(std::memory_order_relaxed) + e.timeMax.load(std::memory_order_relaxed),
-                 std::memory_order_relaxed);
+    DueAgain(e, shared.time.load(std::memory_order_relaxed));
     return false;
   }
   const int32_t left = static_cast<int32_t>(static_cast<uint32_t>(n) - 1u);
   e.invokeNum.store(left, std::memory_order_relaxed);
   if (left > 0) {
-    e.time.store(shared.time.load(std::memory_order_relaxed) + e.timeMax.load(std::memory_order_relaxed),
-                 std::memory_order_relaxed);
+    DueAgain(e, shared.time.load(std::memory_order_relaxed));
     return false;
   }
   return true;
@@ -158,8 +161,7 @@ void TimerEvent::RunWork(const std::shared_ptr<Shared>& shared, const EventPtr& 
     } else {
       const bool again = e->ptr3 ? e->ptr3() : e->ptr4(e->obj);
       if (again)
-        e->time.store(shared->time.load(std::memory_order_relaxed) + e->timeMax.load(std::memory_order_relaxed),
-                      std::memory_order_relaxed);
+        DueAgain(*e, shared->time.load(std::memory_order_relaxed));
       else
         e->isRemove.store(true, std::memory_order_relaxed);
     }
@@ -213,8 +215,7 @@ void TimerEvent::UpdateEvent(uint32_t interval) {
           e->ptr2(e->obj);
         done = CountDown(*shared_, *e);
       } else if (e->ptr3 ? e->ptr3() : e->ptr4(e->obj)) {
-        e->time.store(time.load(std::memory_order_relaxed) + e->timeMax.load(std::memory_order_relaxed),
-                      std::memory_order_relaxed);
+        DueAgain(*e, time.load(std::memory_order_relaxed));
         done = false;
       } else {
         done = CountDown(*shared_, *e);

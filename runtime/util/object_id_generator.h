@@ -20,6 +20,7 @@ class ObjectIDGenerator {
   // ArgumentNullError for a null object.
   virtual int64_t GetId(const Object& obj);
   // Removes obj's entry and gives its id; false when it had none.
+  // ArgumentNullError for a null object.
   bool TryRemove(const Object& obj, int64_t& id);
 
  protected:

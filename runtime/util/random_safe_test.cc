@@ -155,6 +155,8 @@ TEST(ObjectIDGeneratorTest, IdsAreSequentialAndNeverReused) {
   // Value kinds: equal values are one key.
   EXPECT_EQ(g.GetId(Object::Box(int32_t{5})), 4);
   EXPECT_EQ(g.GetId(Object::Box(int32_t{5})), 4);
+  EXPECT_THROW(g.GetId(Object()), ArgumentNullError);
+  EXPECT_THROW(g.TryRemove(Object(), id), ArgumentNullError);
 }
 
 }  // namespace

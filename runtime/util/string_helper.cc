@@ -1,44 +1,23 @@
 #include "runtime/util/string_helper.h"
 
-namespace Net::Helper {
-
-int32_t StringHelper::FindHitCount(std::string_view text, char value) noexcept {
-  int32_t n = 0;
-  for (char c : text)
-    if (c == value) ++n;
-  return n;
-}
-
-void StringHelper::RemoveHit(std::string& text, char value, int32_t hitCount) {
-  if (hitCount < 0) return;
-  int32_t n = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != value) continue;
-    if (n == hitCount) {
-      text.erase(i);
-      return;
-    }
-    ++n;
-  }
-}
-
-}  // namespace Net::Helper
-
-// UTF-16 texts and character lists.
-
 #include "platform/core/errors.h"
 #include "platform/text/utf.h"
 
 namespace Net::Helper {
 
-int32_t StringHelper::FindHitCount(std::u16string_view text, char16_t value) noexcept {
+namespace {
+
+// FindHitCount and RemoveHit for UTF-8 and UTF-16 texts alike.
+template <typename Char>
+int32_t CountHits(std::basic_string_view<Char> text, Char value) noexcept {
   int32_t n = 0;
-  for (char16_t c : text)
+  for (Char c : text)
     if (c == value) ++n;
   return n;
 }
 
-void StringHelper::RemoveHit(std::u16string& text, char16_t value, int32_t hitCount) {
+template <typename Char>
+void CutAtHit(std::basic_string<Char>& text, Char value, int32_t hitCount) {
   if (hitCount < 0) return;
   int32_t n = 0;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -49,6 +28,22 @@ void StringHelper::RemoveHit(std::u16string& text, char16_t value, int32_t hitCo
     }
     ++n;
   }
+}
+
+}  // namespace
+
+int32_t StringHelper::FindHitCount(std::string_view text, char value) noexcept { return CountHits(text, value); }
+
+void StringHelper::RemoveHit(std::string& text, char value, int32_t hitCount) { CutAtHit(text, value, hitCount); }
+
+// UTF-16 texts and character lists.
+
+int32_t StringHelper::FindHitCount(std::u16string_view text, char16_t value) noexcept {
+  return CountHits(text, value);
+}
+
+void StringHelper::RemoveHit(std::u16string& text, char16_t value, int32_t hitCount) {
+  CutAtHit(text, value, hitCount);
 }
 
 int32_t StringHelper::IndexOf(const List<char16_t>& chars, std::u16string_view text) {
