@@ -37,8 +37,8 @@ struct Files {
       w.AddDataAsset("asset" + std::to_string(i) + ".bytes", std::move(a));
     }
     w.WriteFile(bundle, keys.PrivateKey);
-    std::ofstream(plain, std::ios::binary).write(reinterpret_cast<const char*>(all.data()),
-                                                  static_cast<std::streamsize>(all.size()));
+    std::ofstream(plain, std::ios::binary)
+        .write(reinterpret_cast<const char*>(all.data()), static_cast<std::streamsize>(all.size()));
   }
   ~Files() {
     std::error_code ec;

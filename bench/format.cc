@@ -129,8 +129,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double fmt = Time(std::string("Fmt") + pattern);
       const double sn = Time(std::string("Snprintf") + pattern);
       if (net <= 0) continue;
-      std::printf("%-9s Net/fmt %s  Net/snprintf %s\n", pattern, Ratio(net, fmt).c_str(),
-                  Ratio(net, sn).c_str());
+      std::printf("%-9s Net/fmt %s  Net/snprintf %s\n", pattern, Ratio(net, fmt).c_str(), Ratio(net, sn).c_str());
     }
   }
 

@@ -24,7 +24,8 @@ std::vector<uint8_t> Bytes(size_t n) {
 
 void BM_CRC8(benchmark::State& state) {
   const auto data = Bytes(static_cast<size_t>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(Net::CRCHelper::CRC8(data.data(), 0, static_cast<int32_t>(data.size())));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(Net::CRCHelper::CRC8(data.data(), 0, static_cast<int32_t>(data.size())));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 

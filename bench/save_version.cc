@@ -76,5 +76,6 @@ BENCHMARK(BM_SaveFinalListOnce)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return brennick_bench::RunWithRatios(argc, argv, {{"BM_SaveVersionFirstInstall/iterations:1", "BM_SaveFinalListOnce/iterations:1"}});
+  return brennick_bench::RunWithRatios(
+      argc, argv, {{"BM_SaveVersionFirstInstall/iterations:1", "BM_SaveFinalListOnce/iterations:1"}});
 }

@@ -51,11 +51,21 @@ std::vector<uint64_t> Values(Kind k) {
     x ^= x >> 7;
     x ^= x << 17;
     switch (k) {
-      case kSmall: e = x % 128; break;
-      case k16Bit: e = 256 + x % 65000; break;
-      case k32Bit: e = 0x80000000u | (x & 0x7FFFFFFF); break;
-      case k64Bit: e = x | (1ull << 63); break;
-      default: e = static_cast<uint64_t>(-static_cast<int64_t>(1 + x % 1000)); break;  // negative int32
+      case kSmall:
+        e = x % 128;
+        break;
+      case k16Bit:
+        e = 256 + x % 65000;
+        break;
+      case k32Bit:
+        e = 0x80000000u | (x & 0x7FFFFFFF);
+        break;
+      case k64Bit:
+        e = x | (1ull << 63);
+        break;
+      default:
+        e = static_cast<uint64_t>(-static_cast<int64_t>(1 + x % 1000));
+        break;  // negative int32
     }
   }
   return v;
@@ -101,12 +111,22 @@ uint64_t ReadAll(Segment& s, Kind k, size_t n) {
   uint64_t sum = 0;
   for (size_t i = 0; i < n; ++i) {
     switch (k) {
-      case k16Bit: sum += s.ReadUInt16(); break;
-      case k64Bit: sum += s.ReadUInt64(); break;
-      case kNegative: sum += static_cast<uint32_t>(s.ReadInt32()); break;
+      case k16Bit:
+        sum += s.ReadUInt16();
+        break;
+      case k64Bit:
+        sum += s.ReadUInt64();
+        break;
+      case kNegative:
+        sum += static_cast<uint32_t>(s.ReadInt32());
+        break;
       case kShortString:
-      case kLongString: sum += s.ReadString().size(); break;
-      default: sum += s.ReadUInt32(); break;
+      case kLongString:
+        sum += s.ReadString().size();
+        break;
+      default:
+        sum += s.ReadUInt32();
+        break;
     }
   }
   return sum;
@@ -114,9 +134,12 @@ uint64_t ReadAll(Segment& s, Kind k, size_t n) {
 
 size_t FixedWidth(Kind k) {
   switch (k) {
-    case k16Bit: return 2;
-    case k64Bit: return 8;
-    default: return 4;
+    case k16Bit:
+      return 2;
+    case k64Bit:
+      return 8;
+    default:
+      return 4;
   }
 }
 

@@ -50,7 +50,6 @@ class ReadOnlyList {
   const List* list_;
 };
 
-
 template <class T, class LockPolicy>
 class BasicFastList : public detail::ListReads<T, detail::ListCore<T, LockPolicy::kLocked>> {
   static constexpr bool kLocked = LockPolicy::kLocked;
@@ -101,33 +100,23 @@ class BasicFastList : public detail::ListReads<T, detail::ListCore<T, LockPolicy
   };
 
   BasicFastList() = default;
-  explicit BasicFastList(int32_t capacity)
-    requires(!kLocked)
-  {
+  explicit BasicFastList(int32_t capacity) requires(!kLocked) {
     if (capacity < 0) ThrowHelper::ThrowArgumentOutOfRangeException(EA::capacity);
     if (capacity > 0) core_.Replace(capacity, true);
   }
-  explicit BasicFastList(const Net::Array<T>& collection)
-    requires(!kLocked)
-  {
+  explicit BasicFastList(const Net::Array<T>& collection) requires(!kLocked) {
     if (collection.IsNull()) ThrowHelper::ThrowArgumentNullException(EA::collection);
     FillFrom(std::vector<T>(collection.begin(), collection.end()));
   }
   template <detail::SourceRange<T> R>
-  explicit BasicFastList(const R& collection)
-    requires(!kLocked)
-  {
+  explicit BasicFastList(const R& collection) requires(!kLocked) {
     if constexpr (std::ranges::sized_range<const R>) {
       FillFrom(detail::CopySource<T>(collection));
     } else {
       for (auto&& v : collection) Add(static_cast<T>(v));
     }
   }
-  BasicFastList(std::initializer_list<T> items)
-    requires(!kLocked)
-  {
-    FillFrom(std::vector<T>(items));
-  }
+  BasicFastList(std::initializer_list<T> items) requires(!kLocked) { FillFrom(std::vector<T>(items)); }
   BasicFastList(const BasicFastList&) = delete;
   BasicFastList& operator=(const BasicFastList&) = delete;
   // Exclusive: nothing may use the source meanwhile.
@@ -317,7 +306,9 @@ class BasicFastList : public detail::ListReads<T, detail::ListCore<T, LockPolicy
   }
   ReadOnlyList<BasicFastList> AsReadOnly() const { return ReadOnlyList<BasicFastList>(*this); }
   Enumerator GetEnumerator() const { return Enumerator(*this); }
-  detail::EnumeratorIterator<Enumerator> begin() const { return detail::EnumeratorIterator<Enumerator>(Enumerator(*this)); }
+  detail::EnumeratorIterator<Enumerator> begin() const {
+    return detail::EnumeratorIterator<Enumerator>(Enumerator(*this));
+  }
   std::default_sentinel_t end() const noexcept { return {}; }
 
  private:

@@ -283,12 +283,9 @@ class HashSetSafe {
   // The stored element equal to `equalValue`.
   bool TryGetValue(const T& equalValue, T& actualValue) const {
     return Read([&] {
-      const Table* t = Current();
-      int32_t i = InternalIndexOf(t, equalValue);
-      if (i >= 0) {
-        actualValue = t->slots[i].Value();
-        return true;
-      }
+      // The value returned is the one compared: an unlocked reader must not
+      // read the slot again, as a concurrent Remove and Add may reuse it.
+      if (InternalIndexOf(Current(), equalValue, &actualValue) >= 0) return true;
       actualValue = T{};
       return false;
     });
@@ -645,14 +642,22 @@ class HashSetSafe {
     return comparer_.GetHashCode(item) & Lower31BitMask;
   }
 
-  int32_t InternalIndexOf(const Table* t, const T& item) const {
+  // The slot holding `item`, or -1; `found`, when given, receives the value
+  // that compared equal.
+  int32_t InternalIndexOf(const Table* t, const T& item, T* found = nullptr) const {
     if (t == nullptr) return -1;
     const int32_t h = InternalGetHashCode(item);
     int32_t i = t->buckets[h % t->length].load(std::memory_order_acquire) - 1;
     // The step bound keeps an unlocked reader finite while links change.
     for (int32_t steps = 0; i >= 0 && i < t->length && steps <= t->length; ++steps) {
       const Slot& s = t->slots[i];
-      if (s.hashCode.load(std::memory_order_acquire) == h && comparer_.Equals(s.Value(), item)) return i;
+      if (s.hashCode.load(std::memory_order_acquire) == h) {
+        T value = s.Value();
+        if (comparer_.Equals(value, item)) {
+          if (found != nullptr) *found = std::move(value);
+          return i;
+        }
+      }
       i = s.next.load(std::memory_order_acquire);
     }
     return -1;

@@ -318,7 +318,9 @@ class ListSafe : public detail::ListReads<T, detail::ListCore<T, true>> {
   }
   ReadOnlyList<ListSafe> AsReadOnly() const { return ReadOnlyList<ListSafe>(*this); }
   Enumerator GetEnumerator() const { return Enumerator(*this); }
-  detail::EnumeratorIterator<Enumerator> begin() const { return detail::EnumeratorIterator<Enumerator>(Enumerator(*this)); }
+  detail::EnumeratorIterator<Enumerator> begin() const {
+    return detail::EnumeratorIterator<Enumerator>(Enumerator(*this));
+  }
   std::default_sentinel_t end() const noexcept { return {}; }
 
   // Test hook.

@@ -51,7 +51,11 @@ TEST(ListSafeTest, WhichOperationsRaiseTheVersion) {
       {"Add", [](IntList& l) { l.Add(9); }, true},
       {"Insert", [](IntList& l) { l.Insert(1, 9); }, true},
       {"Insert past Count", [](IntList& l) { l.Insert(6, 9); }, false},
-      {"InsertRange", [](IntList& l) { l.InsertRange(1, Net::Array<int>{8, 9}); }, true},
+      {"InsertRange",
+       [](IntList& l) {
+         l.InsertRange(1, Net::Array<int>{8, 9});
+       },
+       true},
       {"InsertRange empty source", [](IntList& l) { l.InsertRange(1, Net::Array<int>::Empty()); }, true},
       {"InsertRange null", [](IntList& l) { l.InsertRange(1, Net::Array<int>()); }, false},
       {"InsertRange past Count", [](IntList& l) { l.InsertRange(6, Net::Array<int>{1}); }, false},
@@ -77,7 +81,8 @@ TEST(ListSafeTest, WhichOperationsRaiseTheVersion) {
       {"Capacity write", [](IntList& l) { l.Capacity(50); }, false},
       {"TrimExcess", [](IntList& l) { l.TrimExcess(); }, false},
       {"GetRange", [](IntList& l) { l.GetRange(0, 3); }, false},
-      {"reads", [](IntList& l) {
+      {"reads",
+       [](IntList& l) {
          (void)l[0];
          l.Contains(1);
          l.ToArray();

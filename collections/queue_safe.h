@@ -53,8 +53,12 @@ class QueueSafe {
   class Enumerator {
    public:
     Enumerator(Enumerator&& o) noexcept
-        : q_(std::exchange(o.q_, nullptr)), block_(o.block_), tail_(o.tail_), index_(o.index_),
-          tail_high_(o.tail_high_), current_(std::move(o.current_)) {}
+        : q_(std::exchange(o.q_, nullptr)),
+          block_(o.block_),
+          tail_(o.tail_),
+          index_(o.index_),
+          tail_high_(o.tail_high_),
+          current_(std::move(o.current_)) {}
     Enumerator& operator=(Enumerator&& o) noexcept {
       if (this != &o) {
         Dispose();
@@ -403,8 +407,8 @@ class QueueSafe {
     head_low = head->Low();
     tail_high = tail->High();
     SpinWait spin;
-    while (head != m_head.load() || tail != m_tail.load() || head_low != head->Low() ||
-           tail_high != tail->High() || head->m_index > tail->m_index) {
+    while (head != m_head.load() || tail != m_tail.load() || head_low != head->Low() || tail_high != tail->High() ||
+           head->m_index > tail->m_index) {
       spin.SpinOnce();
       head = m_head.load();
       tail = m_tail.load();

@@ -9,9 +9,14 @@ namespace Net::System {
 namespace {
 
 constexpr std::array<std::string_view, 24> kArgumentNames = {
-    "obj", "dictionary", "dictionaryCreationThreshold", "array", "info", "key", "collection", "list",
-    "match", "converter", "queue", "stack", "capacity", "index", "startIndex", "value",
-    "count", "arrayIndex", "name", "mode", "item", "options", "view", "sourceBytesToCopy",
+    "obj",        "dictionary", "dictionaryCreationThreshold",
+    "array",      "info",       "key",
+    "collection", "list",       "match",
+    "converter",  "queue",      "stack",
+    "capacity",   "index",      "startIndex",
+    "value",      "count",      "arrayIndex",
+    "name",       "mode",       "item",
+    "options",    "view",       "sourceBytesToCopy",
 };
 
 constexpr std::array<std::string_view, 46> kResourceNames = {

@@ -10,9 +10,30 @@
 namespace Net::System {
 
 enum class ExceptionArgument : int32_t {
-  obj = 0, dictionary, dictionaryCreationThreshold, array, info, key, collection, list,
-  match, converter, queue, stack, capacity, index, startIndex, value,
-  count, arrayIndex, name, mode, item, options, view, sourceBytesToCopy,
+  obj = 0,
+  dictionary,
+  dictionaryCreationThreshold,
+  array,
+  info,
+  key,
+  collection,
+  list,
+  match,
+  converter,
+  queue,
+  stack,
+  capacity,
+  index,
+  startIndex,
+  value,
+  count,
+  arrayIndex,
+  name,
+  mode,
+  item,
+  options,
+  view,
+  sourceBytesToCopy,
 };
 
 enum class ExceptionResource : int32_t {

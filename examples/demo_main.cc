@@ -160,10 +160,12 @@ int Run(const Options& o) {
   fs::create_directories(temp);
 
   Main::LauncherSettingsFile settings;
-  settings.Params->GradeParams = Net::Array<GradeParamData>{
-      {"Http_Retry", 1, 1, 1},          {"Http_RetryInterval", 1, 1, 1},
-      {"Download_Retry", 2, 2, 2},      {"Download_RoutineCount", 2, 2, 2},
-      {"Download_FlushSize", o.flushSize, o.flushSize, o.flushSize}};
+  settings.Params->GradeParams =
+      Net::Array<GradeParamData>{{"Http_Retry", 1, 1, 1},
+                                 {"Http_RetryInterval", 1, 1, 1},
+                                 {"Download_Retry", 2, 2, 2},
+                                 {"Download_RoutineCount", 2, 2, 2},
+                                 {"Download_FlushSize", o.flushSize, o.flushSize, o.flushSize}};
 
 #if BRENNICK_HAVE_TEST_SERVER
   std::unique_ptr<TestSupport::TestResourceServer> server;
@@ -175,7 +177,8 @@ int Run(const Options& o) {
 #if BRENNICK_HAVE_TEST_SERVER
     const auto keys = Net::Ed25519GenerateKeyPair();
     std::printf("[demo] building the sample resource set in %s\n", temp.string().c_str());
-    auto set = Sample::BuildResourceSet(temp / "set", BRENNICK_SAMPLE_GAME_MODULE, BRENNICK_SAMPLE_FIRSTPASS_MODULE, keys);
+    auto set =
+        Sample::BuildResourceSet(temp / "set", BRENNICK_SAMPLE_GAME_MODULE, BRENNICK_SAMPLE_FIRSTPASS_MODULE, keys);
     for (const auto& [name, e] : set.map)
       std::printf("[demo]   %-30s %8llu bytes%s\n", name.c_str(), static_cast<unsigned long long>(e.Size),
                   e.IsFirstData ? "  (first install)" : "");

@@ -26,16 +26,36 @@ void Streams(std::span<const uint8_t> bytes) {
   while (ms.Remaining() > 0) {
     try {
       switch (op++ % 11) {
-        case 0: ms.ReadShort(); break;
-        case 1: ms.ReadUShort(); break;
-        case 2: ms.ReadInt(); break;
-        case 3: ms.ReadUInt(); break;
-        case 4: ms.ReadLong(); break;
-        case 5: ms.ReadULong(); break;
-        case 6: ms.ReadFloat(); break;
-        case 7: ms.ReadDouble(); break;
-        case 8: ms.ReadBool(); break;
-        default: ms.ReadUTF8String(); break;
+        case 0:
+          ms.ReadShort();
+          break;
+        case 1:
+          ms.ReadUShort();
+          break;
+        case 2:
+          ms.ReadInt();
+          break;
+        case 3:
+          ms.ReadUInt();
+          break;
+        case 4:
+          ms.ReadLong();
+          break;
+        case 5:
+          ms.ReadULong();
+          break;
+        case 6:
+          ms.ReadFloat();
+          break;
+        case 7:
+          ms.ReadDouble();
+          break;
+        case 8:
+          ms.ReadBool();
+          break;
+        default:
+          ms.ReadUTF8String();
+          break;
       }
     } catch (const Net::IOError&) {
       ms.ReadByte();  // step past and go on

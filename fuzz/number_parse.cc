@@ -21,9 +21,7 @@ void Check(bool ok) {
 
 bool PlainDecimal(std::string_view t) {
   for (char c : t)
-    if (!((c >= '0' && c <= '9') || c == '.' || c == ',' || c == '-' || c == '+' || c == 'e' ||
-          c == 'E'))
-      return false;
+    if (!((c >= '0' && c <= '9') || c == '.' || c == ',' || c == '-' || c == '+' || c == 'e' || c == 'E')) return false;
   return !t.empty();
 }
 

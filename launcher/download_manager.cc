@@ -18,10 +18,10 @@ void DownloadManager::Init() {
 
 void DownloadManager::OnUpdate() {
   auto singles = std::vector<std::shared_ptr<DownloadRoutine>>(m_DownloadSingleRoutineList.begin(),
-                                                                m_DownloadSingleRoutineList.end());
+                                                               m_DownloadSingleRoutineList.end());
   for (const auto& routine : singles) routine->OnUpdate();
   auto mulits = std::vector<std::shared_ptr<DownloadMulitRoutine>>(m_DownloadMulitRoutineList.begin(),
-                                                                    m_DownloadMulitRoutineList.end());
+                                                                   m_DownloadMulitRoutineList.end());
   for (const auto& routine : mulits) routine->OnUpdate();
 }
 
@@ -38,16 +38,16 @@ void DownloadManager::BeginDownloadSingle(std::string_view fileUrl, OnUpdateCall
   if (!info) return;
   auto routine = MainEntry::ClassObjectPool()->Dequeue<DownloadRoutine>();
   m_DownloadSingleRoutineList.push_back(routine);
-  routine->BeginDownload(fileUrl, *info, std::move(onUpdate),
-                         [this, onComplete = std::move(onComplete)](const std::string& path,
-                                                                    std::shared_ptr<DownloadRoutine> r) {
-                           m_DownloadSingleRoutineList.remove(r);
-                           MainEntry::ClassObjectPool()->Enqueue(std::move(r));
-                           // Copies: the pooled routine may be handed out by the callee.
-                           auto callback = onComplete;
-                           auto p = path;
-                           if (callback) callback(p);
-                         });
+  routine->BeginDownload(
+      fileUrl, *info, std::move(onUpdate),
+      [this, onComplete = std::move(onComplete)](const std::string& path, std::shared_ptr<DownloadRoutine> r) {
+        m_DownloadSingleRoutineList.remove(r);
+        MainEntry::ClassObjectPool()->Enqueue(std::move(r));
+        // Copies: the pooled routine may be handed out by the callee.
+        auto callback = onComplete;
+        auto p = path;
+        if (callback) callback(p);
+      });
 }
 
 void DownloadManager::BeginDownloadMulit(const std::vector<std::string>& lst,
@@ -55,14 +55,14 @@ void DownloadManager::BeginDownloadMulit(const std::vector<std::string>& lst,
                                          OnMulitCompleteCallback onDownloadMulitComplete) {
   auto routine = MainEntry::ClassObjectPool()->Dequeue<DownloadMulitRoutine>();
   m_DownloadMulitRoutineList.push_back(routine);
-  routine->BeginDownloadMulit(lst, std::move(onDownloadMulitUpdate),
-                              [this, onComplete = std::move(onDownloadMulitComplete)](
-                                  std::shared_ptr<DownloadMulitRoutine> r) {
-                                m_DownloadMulitRoutineList.remove(r);
-                                MainEntry::ClassObjectPool()->Enqueue(std::move(r));
-                                auto callback = onComplete;
-                                if (callback) callback();
-                              });
+  routine->BeginDownloadMulit(
+      lst, std::move(onDownloadMulitUpdate),
+      [this, onComplete = std::move(onDownloadMulitComplete)](std::shared_ptr<DownloadMulitRoutine> r) {
+        m_DownloadMulitRoutineList.remove(r);
+        MainEntry::ClassObjectPool()->Enqueue(std::move(r));
+        auto callback = onComplete;
+        if (callback) callback();
+      });
 }
 
 }  // namespace Main

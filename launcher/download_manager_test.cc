@@ -185,8 +185,7 @@ TEST_F(DownloadTest, UnknownOrHostileNamesAreRefused) {
   std::vector<std::tuple<int32_t, int32_t, uint64_t, uint64_t>> progress;
   download_->BeginDownloadMulit(
       {"missing.bundle", "../escape.bundle"},
-      [&](int32_t a, int32_t b, uint64_t c, uint64_t d) { progress.emplace_back(a, b, c, d); },
-      [&] { ++completions; });
+      [&](int32_t a, int32_t b, uint64_t c, uint64_t d) { progress.emplace_back(a, b, c, d); }, [&] { ++completions; });
   EXPECT_EQ(completions, 1);
   EXPECT_EQ(download_->MulitRoutineCount(), 0u);
   download_->BeginDownloadMulit({}, nullptr, [&] { ++completions; });
@@ -229,8 +228,8 @@ TEST_F(DownloadTest, WorkFileFromAnEarlierRun) {
       {"resume.bundle", 12345, lower, false, {"bytes=12345-"}},  // MD5 compared ignoring case
       {"nopref.bundle", 12345, "", false, {""}},
       {"otherpref.bundle", 12345, "0123456789abcdef0123456789abcdef", false, {""}},
-      {"complete.bundle", 50000, upper, false, {}},        // finishes without a request
-      {"completebad.bundle", 50000, upper, true, {""}},    // right length, wrong bytes
+      {"complete.bundle", 50000, upper, false, {}},      // finishes without a request
+      {"completebad.bundle", 50000, upper, true, {""}},  // right length, wrong bytes
       {"toolong.bundle", 50001, upper, true, {""}},
   };
   for (const auto& c : cases) {

@@ -60,8 +60,8 @@ void DownloadMulitRoutine::StartRoutine(const std::shared_ptr<DownloadRoutine>& 
 }
 
 void DownloadMulitRoutine::OnUpdate() {
-  auto routines = std::vector<std::shared_ptr<DownloadRoutine>>(m_DownloadRoutineList.begin(),
-                                                                 m_DownloadRoutineList.end());
+  auto routines =
+      std::vector<std::shared_ptr<DownloadRoutine>>(m_DownloadRoutineList.begin(), m_DownloadRoutineList.end());
   for (const auto& routine : routines) routine->OnUpdate();
 }
 

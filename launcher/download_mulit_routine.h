@@ -20,7 +20,8 @@ namespace Main {
 class DownloadMulitRoutine : public std::enable_shared_from_this<DownloadMulitRoutine> {
  public:
   // (files done, files needed, bytes, total bytes)
-  using OnUpdateCallback = std::function<void(int32_t currCount, int32_t needCount, uint64_t currSize, uint64_t totalSize)>;
+  using OnUpdateCallback =
+      std::function<void(int32_t currCount, int32_t needCount, uint64_t currSize, uint64_t totalSize)>;
   using OnCompleteCallback = std::function<void(std::shared_ptr<DownloadMulitRoutine> routine)>;
 
   DownloadMulitRoutine() = default;

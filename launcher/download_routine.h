@@ -23,9 +23,9 @@
 #include <string_view>
 #include <vector>
 
+#include "launcher/launcher_settings.h"
 #include "launcher/res_pack_info_entity.h"
 #include "platform/engine/web_request.h"
-#include "launcher/launcher_settings.h"
 #include "platform/settings/setting.h"
 
 namespace Main {

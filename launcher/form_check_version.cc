@@ -47,8 +47,8 @@ void FormCheckVersion::OnCheckVersionDownloadUpdate(std::shared_ptr<BaseParams> 
   if (!params) return;
   if (txtTip) txtTip->SetText(Net::Format("正在下载{0}/{1}", params->IntParam1, params->IntParam2));
   if (scrollbar)
-    scrollbar->Size(params->IntParam2 == 0 ? 0.0f
-                                           : static_cast<float>(params->IntParam1) / static_cast<float>(params->IntParam2));
+    scrollbar->Size(
+        params->IntParam2 == 0 ? 0.0f : static_cast<float>(params->IntParam1) / static_cast<float>(params->IntParam2));
 }
 
 void FormCheckVersion::OnPreloadUpdate(Net::Object userData) {

@@ -54,7 +54,8 @@ TEST(FormCheckVersion, ShowsProgressAndRemovesExactlyItsHandlers) {
   struct Case {
     float p;
     const char* text;
-  } cases[] = {{0.456f, "正在加载资源46%"}, {0.0f, "正在加载资源0%"}, {0.125f, "正在加载资源13%"}, {1.0f, "正在加载资源100%"}};
+  } cases[] = {
+      {0.456f, "正在加载资源46%"}, {0.0f, "正在加载资源0%"}, {0.125f, "正在加载资源13%"}, {1.0f, "正在加载资源100%"}};
   for (const auto& k : cases) {
     data->Dispatch(SysDataMgr::EventName::PreloadUpdate, Net::Object::Box(k.p));
     EXPECT_EQ(text->GetText(), k.text);
@@ -69,8 +70,8 @@ TEST(FormCheckVersion, ShowsProgressAndRemovesExactlyItsHandlers) {
   EXPECT_EQ(rm->CheckVersionDownloadComplete.Count(), 0u);
   for (auto e : {SysDataMgr::EventName::PreloadBegin, SysDataMgr::EventName::PreloadComplete})
     EXPECT_EQ(data->CommonEvent().Count(DataMgrKeyText<SysDataMgr::EventName>::Text(e)), 0u);
-  EXPECT_EQ(data->CommonEvent().Count(DataMgrKeyText<SysDataMgr::EventName>::Text(SysDataMgr::EventName::PreloadUpdate)),
-            1u);
+  EXPECT_EQ(
+      data->CommonEvent().Count(DataMgrKeyText<SysDataMgr::EventName>::Text(SysDataMgr::EventName::PreloadUpdate)), 1u);
   others = 0;
   rm->CheckVersionDownloadUpdate(bag);
   data->Dispatch(SysDataMgr::EventName::PreloadUpdate, Net::Object::Box(0.5f));

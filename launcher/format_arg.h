@@ -24,15 +24,15 @@ struct FormatArg {
   std::u16string owned;
 
   FormatArg() = default;
-  FormatArg(std::nullptr_t) {}  // NOLINT
-  FormatArg(int32_t v) : kind(Kind::Int32), i32(v) {}  // NOLINT
+  FormatArg(std::nullptr_t) {}                           // NOLINT
+  FormatArg(int32_t v) : kind(Kind::Int32), i32(v) {}    // NOLINT
   FormatArg(uint64_t v) : kind(Kind::UInt64), u64(v) {}  // NOLINT
-  FormatArg(float v) : kind(Kind::Float), f32(v) {}  // NOLINT
-  FormatArg(double v) : kind(Kind::Double), f64(v) {}  // NOLINT
+  FormatArg(float v) : kind(Kind::Float), f32(v) {}      // NOLINT
+  FormatArg(double v) : kind(Kind::Double), f64(v) {}    // NOLINT
   // A null (default-constructed) view is a null argument.
   FormatArg(std::u16string_view v) : kind(v.data() ? Kind::Text : Kind::Null), text(v) {}  // NOLINT
-  FormatArg(const std::u16string& v) : kind(Kind::Text), text(v) {}  // NOLINT
-  FormatArg(const char16_t* v) {  // NOLINT
+  FormatArg(const std::u16string& v) : kind(Kind::Text), text(v) {}                        // NOLINT
+  FormatArg(const char16_t* v) {                                                           // NOLINT
     if (v) {
       kind = Kind::Text;
       text = v;
@@ -41,17 +41,16 @@ struct FormatArg {
   // UTF-8 text and every other value: the value's text form.
   FormatArg(std::string_view v) : kind(Kind::Other), owned(Net::Utf8ToUtf16(v)) { text = owned; }  // NOLINT
   FormatArg(const std::string& v) : FormatArg(std::string_view(v)) {}                              // NOLINT
-  FormatArg(const char* v) {                                                                     // NOLINT
+  FormatArg(const char* v) {                                                                       // NOLINT
     if (v) {
       kind = Kind::Other;
       owned = Net::Utf8ToUtf16(v);
       text = owned;
     }
   }
-  template <typename T,
-            typename = std::enable_if_t<!std::is_same_v<std::decay_t<T>, FormatArg> &&
-                                        !std::is_convertible_v<const T&, std::u16string_view> &&
-                                        !std::is_convertible_v<const T&, std::string_view>>>
+  template <typename T, typename = std::enable_if_t<!std::is_same_v<std::decay_t<T>, FormatArg> &&
+                                                    !std::is_convertible_v<const T&, std::u16string_view> &&
+                                                    !std::is_convertible_v<const T&, std::string_view>>>
   FormatArg(const T& v) : kind(Kind::Other), owned(Net::Utf8ToUtf16(Net::ToText(v))) {  // NOLINT
     text = owned;
   }

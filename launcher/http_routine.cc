@@ -34,7 +34,8 @@ struct RequestGuard {
 
 }  // namespace
 
-HttpRoutine::HttpRoutine() : m_CallBackArgs(std::make_shared<HttpCallBackArgs>()), m_Dic(nlohmann::ordered_json::object()) {}
+HttpRoutine::HttpRoutine()
+    : m_CallBackArgs(std::make_shared<HttpCallBackArgs>()), m_Dic(nlohmann::ordered_json::object()) {}
 
 void HttpRoutine::Get(std::string_view url, HttpSendDataCallBack callBack) {
   if (m_IsBusy) return;
@@ -82,16 +83,19 @@ void HttpRoutine::PostUrl(const std::string& url) {
       request->SetRequestHeader("Content-Type", settings->PostContentType);
   }
   // The body carries logins and tokens: only its size is logged.
-  MainEntry::Log(LogCategory::NetWork, "Post请求:{0}, {1}次重试==>>{2}", url, m_CurrRetry, ByteCountText(m_Json.size()));
+  MainEntry::Log(LogCategory::NetWork, "Post请求:{0}, {1}次重试==>>{2}", url, m_CurrRetry,
+                 ByteCountText(m_Json.size()));
   Run(std::move(request));
 }
 
 void HttpRoutine::Run(std::shared_ptr<Engine::WebRequest> request) {
   auto host = MainEntry::Instance();
-  EntryWorld().StartRoutine(Engine::Ref<Engine::Component>(host), RequestRoutine(shared_from_this(), std::move(request)));
+  EntryWorld().StartRoutine(Engine::Ref<Engine::Component>(host),
+                            RequestRoutine(shared_from_this(), std::move(request)));
 }
 
-Engine::Routine HttpRoutine::RequestRoutine(std::shared_ptr<HttpRoutine> self, std::shared_ptr<Engine::WebRequest> request) {
+Engine::Routine HttpRoutine::RequestRoutine(std::shared_ptr<HttpRoutine> self,
+                                            std::shared_ptr<Engine::WebRequest> request) {
   RequestGuard guard{request};
   request->Timeout(LauncherSettings::HttpTimeoutSeconds.Get());
   request->Send();

@@ -116,9 +116,9 @@ TEST_F(HttpRoutineTest, TriesAndWaitsFollowTheRetrySettings) {
     std::vector<float> begins;
     float callback;
   } cases[] = {
-      {0, 3, {0}, 1},           // one try, no wait
-      {1, 3, {0, 1}, 5},        // no wait before the first retry, one before the failure
-      {2, 3, {0, 1, 5}, 9},     // the third try 3 s after the second failure
+      {0, 3, {0}, 1},        // one try, no wait
+      {1, 3, {0, 1}, 5},     // no wait before the first retry, one before the failure
+      {2, 3, {0, 1, 5}, 9},  // the third try 3 s after the second failure
   };
   for (const auto& c : cases) {
     auto transport = std::make_shared<FailingTransport>(*world_);

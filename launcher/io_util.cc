@@ -28,7 +28,8 @@ std::string Utf16Text(std::span<const uint8_t> b, bool bigEndian) {
   std::u16string units;
   units.reserve(b.size() / 2);
   for (size_t i = 0; i + 1 < b.size(); i += 2) {
-    uint16_t u = bigEndian ? static_cast<uint16_t>((b[i] << 8) | b[i + 1]) : static_cast<uint16_t>(b[i] | (b[i + 1] << 8));
+    uint16_t u =
+        bigEndian ? static_cast<uint16_t>((b[i] << 8) | b[i + 1]) : static_cast<uint16_t>(b[i] | (b[i + 1] << 8));
     units.push_back(static_cast<char16_t>(u));
   }
   std::string text = Net::Utf16ToUtf8(units);
@@ -91,7 +92,8 @@ void IOUtil::CopyDirectory(std::string_view source, std::string_view destination
     if (fs::exists(target, ec)) continue;
     if (IsSkippedExtension(entry.path())) continue;
     fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing);
-    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+    fs::permissions(target,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
                     fs::perm_options::replace, ec);
   }
   for (const auto& folder : folders) CopyDirectory(folder.string(), (fs::path(dest) / folder.filename()).string());

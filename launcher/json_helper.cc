@@ -15,7 +15,8 @@ bool JsonPropertyContractResolver::Includes(std::string_view name) const {
   return std::find(_listExclude.begin(), _listExclude.end(), name) == _listExclude.end();
 }
 
-std::vector<std::string> JsonPropertyContractResolver::CreateProperties(const std::vector<std::string>& properties) const {
+std::vector<std::string> JsonPropertyContractResolver::CreateProperties(
+    const std::vector<std::string>& properties) const {
   std::vector<std::string> out;
   for (const auto& p : properties)
     if (Includes(p)) out.push_back(p);
@@ -39,8 +40,7 @@ JsonHelper::Json JsonHelper::Parse(std::string_view text) {
   const std::string repaired = Net::RepairUtf8(text);
   const int32_t maxDepth = Net::DataSettings::MaxJsonDepth.Get();
   Json::parser_callback_t depthCheck = [maxDepth](int depth, Json::parse_event_t event, Json&) {
-    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-        depth >= maxDepth)
+    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) && depth >= maxDepth)
       throw Net::FormatError("JSON nesting is too deep.");
     return true;
   };
@@ -67,12 +67,19 @@ std::string JsonHelper::JsonCutApart(std::string_view text, std::span<const std:
     at = &*it;
   }
   switch (at->type()) {
-    case Json::value_t::string: return at->get<std::string>();
-    case Json::value_t::boolean: return Net::ToText(at->get<bool>());
-    case Json::value_t::number_integer: return Net::ToText(at->get<int64_t>());
-    case Json::value_t::number_unsigned: return Net::ToText(at->get<uint64_t>());
-    case Json::value_t::number_float: return Net::ToText(at->get<double>());
-    case Json::value_t::null: return {};
-    default: return Dump(*at);
+    case Json::value_t::string:
+      return at->get<std::string>();
+    case Json::value_t::boolean:
+      return Net::ToText(at->get<bool>());
+    case Json::value_t::number_integer:
+      return Net::ToText(at->get<int64_t>());
+    case Json::value_t::number_unsigned:
+      return Net::ToText(at->get<uint64_t>());
+    case Json::value_t::number_float:
+      return Net::ToText(at->get<double>());
+    case Json::value_t::null:
+      return {};
+    default:
+      return Dump(*at);
   }
 }

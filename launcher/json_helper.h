@@ -117,5 +117,6 @@ class JsonHelper {
 
 template <typename J>
 void nlohmann::adl_serializer<Net::DateTime>::from_json(const J& j, Net::DateTime& d) {
-  if (!Net::TryParseValue(j.template get<std::string>(), d)) throw Net::FormatError("String was not recognized as a valid DateTime.");
+  if (!Net::TryParseValue(j.template get<std::string>(), d))
+    throw Net::FormatError("String was not recognized as a valid DateTime.");
 }

@@ -77,14 +77,8 @@ TEST(JsonHelper, JsonCutApart) {
     std::vector<std::string> names;
     std::string want;
   } cases[] = {
-      {{"a", "b"}, "x"},
-      {{"a", "", "b"}, "x"},
-      {{"a", "n"}, "1.5"},
-      {{"a", "t"}, "True"},
-      {{"z"}, ""},
-      {{"a", "missing"}, ""},
-      {{"a", "b", "c"}, ""},
-      {{"a", "o"}, "{\n  \"k\": [\n    1\n  ]\n}"},
+      {{"a", "b"}, "x"}, {{"a", "", "b"}, "x"},  {{"a", "n"}, "1.5"},   {{"a", "t"}, "True"},
+      {{"z"}, ""},       {{"a", "missing"}, ""}, {{"a", "b", "c"}, ""}, {{"a", "o"}, "{\n  \"k\": [\n    1\n  ]\n}"},
   };
   for (const auto& c : cases) EXPECT_EQ(JsonHelper::JsonCutApart(text, c.names), c.want) << c.names.size();
   auto inner = JsonHelper::JsonCutApart<std::vector<int>>(text, std::vector<std::string>{"a", "o", "k"});
@@ -95,7 +89,8 @@ TEST(JsonHelper, JsonCutApart) {
 TEST(HttpCallBackArgs, JsonAndItsRedactedLogForm) {
   HttpCallBackArgs a;
   a.Value = "token=secret";
-  EXPECT_EQ(JsonHelper::Parse(a.ToJson()), JsonHelper::Parse(R"({"HasError":false,"Value":"token=secret","Data":null})"));
+  EXPECT_EQ(JsonHelper::Parse(a.ToJson()),
+            JsonHelper::Parse(R"({"HasError":false,"Value":"token=secret","Data":null})"));
   a.Data = Net::Array<uint8_t>{'h', 'i'};
   EXPECT_EQ(JsonHelper::Parse(a.ToJson())["Data"], "aGk=");
   EXPECT_EQ(JsonHelper::Parse(a.ToLogJson()),

@@ -41,8 +41,8 @@ class LauncherE2E : public ::testing::Test {
  protected:
   LauncherE2E() {
     static int counter = 0;
-    root_ = fs::temp_directory_path() /
-            ("brennick_e2e_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+    root_ =
+        fs::temp_directory_path() / ("brennick_e2e_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
     fs::remove_all(root_);
     writable_ = root_ / "writable";
     packaged_ = root_ / "packaged";
@@ -303,10 +303,19 @@ TEST_F(LauncherE2E, ResumeAfterAKill) {
   const std::string music = "game/audio/music.respack";
   constexpr uint64_t kStall = 60000;
   server_->SetFault(UrlPath(music), TestSupport::FaultPlan::Stall(kStall));
-  const std::vector<std::string> args = {"--source-url", server_->Url("/"), "--public-key",
-                                         Net::Ed25519KeyToHex(set_.keys.PublicKey), "--writable", writable_.string(),
-                                         "--packaged", packaged_.string(), "--flush-size", "0", "--quiet",
-                                         "--time-limit", "60"};
+  const std::vector<std::string> args = {"--source-url",
+                                         server_->Url("/"),
+                                         "--public-key",
+                                         Net::Ed25519KeyToHex(set_.keys.PublicKey),
+                                         "--writable",
+                                         writable_.string(),
+                                         "--packaged",
+                                         packaged_.string(),
+                                         "--flush-size",
+                                         "0",
+                                         "--quiet",
+                                         "--time-limit",
+                                         "60"};
   pid_t pid = StartDemo(args);
   ASSERT_GT(pid, 0);
   const fs::path work = writable_ / (music + ".temp");

@@ -15,8 +15,7 @@ inline Net::Setting<std::string> SourceUrl{"Launcher.SourceUrl", std::string("ht
 
 // Bytes: the most one binary version list may inflate to; more is an error.
 // Default 64 MiB.
-inline Net::Setting<uint64_t> VersionListInflateCap{"Launcher.VersionListInflateCap", uint64_t{64} << 20,
-                                                     uint64_t{1}};
+inline Net::Setting<uint64_t> VersionListInflateCap{"Launcher.VersionListInflateCap", uint64_t{64} << 20, uint64_t{1}};
 
 // Seconds one try of an HttpRoutine request may take. Default 5.
 inline Net::Setting<int32_t> HttpTimeoutSeconds{"Launcher.HttpTimeoutSeconds", 5, 1, 3600};

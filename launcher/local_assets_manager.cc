@@ -66,7 +66,8 @@ std::optional<ResPackMap> LocalAssetsManager::GetResPackVersionList(std::string&
     return JsonHelper::ToObject<ResPackMap>(text);
   } catch (const Net::GeneralError& e) {
     // A damaged list is made again from the packaged one.
-    MainEntry::LogError(LogCategory::Resource, "VersionFile unreadable, rebuilt from the packaged list: {0}", e.Message());
+    MainEntry::LogError(LogCategory::Resource, "VersionFile unreadable, rebuilt from the packaged list: {0}",
+                        e.Message());
     return std::nullopt;
   }
 }

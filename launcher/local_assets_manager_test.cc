@@ -91,7 +91,8 @@ TEST_F(LocalAssets, FailedWriteKeepsTheOldFile) {
 }
 
 TEST_F(LocalAssets, DamagedWritableListIsLoggedAndTreatedAsMissing) {
-  for (const char* text : {"{ not json", "[1,2]", R"({"a":{"Size":-1}})", R"({"a":{"MD5":5}})", R"({"a":{"Size":1e300}})"}) {
+  for (const char* text :
+       {"{ not json", "[1,2]", R"({"a":{"Size":-1}})", R"({"a":{"MD5":5}})", R"({"a":{"Size":1e300}})"}) {
     world_->GetConsole().Clear();
     IOUtil::CreateTextFile(LocalAssetsManager::LocalVersionFilePath(), text);
     std::string version;

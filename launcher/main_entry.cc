@@ -55,10 +55,14 @@ void MainEntry::Hotfix(std::shared_ptr<HotfixManager> v) { S().hotfix = std::mov
 
 std::string_view MainEntry::CategoryName(LogCategory category) noexcept {
   switch (category) {
-    case LogCategory::Framework: return "Framework";
-    case LogCategory::Procedure: return "Procedure";
-    case LogCategory::Resource: return "Resource";
-    case LogCategory::NetWork: return "NetWork";
+    case LogCategory::Framework:
+      return "Framework";
+    case LogCategory::Procedure:
+      return "Procedure";
+    case LogCategory::Resource:
+      return "Resource";
+    case LogCategory::NetWork:
+      return "NetWork";
   }
   return {};
 }

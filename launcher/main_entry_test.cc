@@ -32,7 +32,8 @@ Engine::WorldConfig Config(double step = 1.0) {
 
 ParamsSettings Settings() {
   ParamsSettings p;
-  p.GradeParams = Net::Array<GradeParamData>{{"Http_Retry", 1, 2, 3}, {"HTTP_RETRY", 7, 8, 9}, {"Http_RetryInterval", 4, 5, 6}};
+  p.GradeParams =
+      Net::Array<GradeParamData>{{"Http_Retry", 1, 2, 3}, {"HTTP_RETRY", 7, 8, 9}, {"Http_RetryInterval", 4, 5, 6}};
   p.GeneralParams = Net::Array<GeneralParamData>{{"Alpha", 11}, {"alpha", 12}};
   return p;
 }
@@ -45,8 +46,8 @@ TEST(ParamsSettings, GradeLookupsByColumnIgnoringCaseFirstMatchWins) {
     DeviceGrade grade;
     int32_t want;
   } cases[] = {
-      {"Http_Retry", DeviceGrade::Low, 1},   {"http_retry", DeviceGrade::Middle, 2},
-      {"HTTP_retry", DeviceGrade::High, 3},  {"Http_Retry", static_cast<DeviceGrade>(7), 1},
+      {"Http_Retry", DeviceGrade::Low, 1},          {"http_retry", DeviceGrade::Middle, 2},
+      {"HTTP_retry", DeviceGrade::High, 3},         {"Http_Retry", static_cast<DeviceGrade>(7), 1},
       {"Http_RetryInterval", DeviceGrade::High, 6},
   };
   for (const auto& c : cases) EXPECT_EQ(p.GetGradeParamData(c.key, c.grade), c.want) << c.key;
@@ -111,8 +112,10 @@ struct RecordingDownload : DownloadManager {
 TEST(MainEntry, CreationStepsInOrder) {
   Engine::World world(Config());
   auto settings = std::make_shared<ParamsSettings>(Settings());
-  settings->GradeParams = Net::Array<GradeParamData>{{"Http_Retry", 1, 2, 3}, {"Http_RetryInterval", 4, 5, 6},
-                                                     {"Download_Retry", 0, 7, 0}, {"Download_RoutineCount", 0, 8, 0},
+  settings->GradeParams = Net::Array<GradeParamData>{{"Http_Retry", 1, 2, 3},
+                                                     {"Http_RetryInterval", 4, 5, 6},
+                                                     {"Download_Retry", 0, 7, 0},
+                                                     {"Download_RoutineCount", 0, 8, 0},
                                                      {"Download_FlushSize", 0, 9, 0}};
   LauncherSettingsFile file;
   file.Params = settings;
@@ -146,11 +149,12 @@ TEST(MainEntry, CreationStepsInOrder) {
 
 TEST(LauncherSettingsFile, ReadsMembersAndFeedsTheEntry) {
   auto keys = Net::Ed25519GenerateKeyPair();
-  std::string json = R"({"WebAccountUrl":"http://a/","IsTest":true,"PostIsEncrypt":true,"PostContentType":"application/json",
+  std::string json =
+      R"({"WebAccountUrl":"http://a/","IsTest":true,"PostIsEncrypt":true,"PostContentType":"application/json",
     "GeneralParams":[{"Key":"G","Value":3}],
     "GradeParams":[{"Key":"Http_Retry","LowValue":1,"MiddleValue":2,"HighValue":3}],
     "DeviceGrade":"high","SourceUrl":"http://127.0.0.1:1234/","BundlePublicKey":")" +
-                     Net::Ed25519KeyToHex(keys.PublicKey) + R"("})";
+      Net::Ed25519KeyToHex(keys.PublicKey) + R"("})";
   auto f = LauncherSettingsFile::FromJson(json);
   EXPECT_EQ(f.Params->WebAccountUrl, "http://a/");
   EXPECT_TRUE(f.Params->IsTest);

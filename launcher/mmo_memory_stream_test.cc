@@ -83,7 +83,9 @@ TEST(MMO_MemoryStream, Utf8Strings) {
   // Ill-formed bytes become U+FFFD.
   const std::vector<uint8_t> bad{2, 0, 0xFF, 'a'};
   MMO_MemoryStream b(bad);
-  EXPECT_EQ(b.ReadUTF8String(), "\xEF\xBF\xBD" "a");
+  EXPECT_EQ(b.ReadUTF8String(),
+            "\xEF\xBF\xBD"
+            "a");
   // A count past the end throws and consumes nothing.
   const std::vector<uint8_t> cut{5, 0, 'a'};
   MMO_MemoryStream c(cut);

@@ -7,16 +7,17 @@
 
 int32_t ParamsSettings::GradeParamData::GetValueByGrade(DeviceGrade grade) const noexcept {
   switch (grade) {
-    case DeviceGrade::Middle: return MiddleValue;
-    case DeviceGrade::High: return HighValue;
-    default: return LowValue;
+    case DeviceGrade::Middle:
+      return MiddleValue;
+    case DeviceGrade::High:
+      return HighValue;
+    default:
+      return LowValue;
   }
 }
 
 namespace {
-bool KeyEquals(std::string_view a, std::u16string_view b16) {
-  return Net::EqualsIgnoreCase(Net::Utf8ToUtf16(a), b16);
-}
+bool KeyEquals(std::string_view a, std::u16string_view b16) { return Net::EqualsIgnoreCase(Net::Utf8ToUtf16(a), b16); }
 }  // namespace
 
 int32_t ParamsSettings::GetGradeParamData(std::string_view key) {
@@ -38,9 +39,12 @@ int32_t ParamsSettings::GetGradeParamData(std::string_view key, DeviceGrade grad
 
 std::string DeviceGradeName(ParamsSettings::DeviceGrade grade) {
   switch (grade) {
-    case DeviceGrade::Low: return "Low";
-    case DeviceGrade::Middle: return "Middle";
-    case DeviceGrade::High: return "High";
+    case DeviceGrade::Low:
+      return "Low";
+    case DeviceGrade::Middle:
+      return "Middle";
+    case DeviceGrade::High:
+      return "High";
   }
   return std::to_string(static_cast<int32_t>(grade));
 }

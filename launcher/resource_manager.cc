@@ -118,7 +118,8 @@ void ResourceManager::OnReadShippedFiles(Net::Array<uint8_t> bytes) {
 // 2. GET "{RealSourceUrl}VersionFile.bytes".
 void ResourceManager::InitCDNResPackInfo() {
   std::string base;
-  if (auto data = MainEntry::Data(); data && data->CurrChannelConfig()) base = data->CurrChannelConfig()->RealSourceUrl();
+  if (auto data = MainEntry::Data(); data && data->CurrChannelConfig())
+    base = data->CurrChannelConfig()->RealSourceUrl();
   const std::u16string base16 = Net::Utf8ToUtf16(base);
   auto sb = StringHelper::PoolNew();
   StringBuilderExtension::AppendFormatNoGC(*sb, u"{0}{1}", std::u16string_view(base16), u"VersionFile.bytes");
@@ -132,10 +133,9 @@ void ResourceManager::InitCDNResPackInfo() {
       OnInitCDNResPackInfo(true, {});
       return;
     }
-    OnInitCDNResPackInfo(
-        false, args->Data.IsNull()
-                   ? std::span<const uint8_t>()
-                   : std::span<const uint8_t>(args->Data.data(), static_cast<size_t>(args->Data.Length())));
+    OnInitCDNResPackInfo(false, args->Data.IsNull() ? std::span<const uint8_t>()
+                                                    : std::span<const uint8_t>(
+                                                          args->Data.data(), static_cast<size_t>(args->Data.Length())));
   });
 }
 
@@ -212,8 +212,7 @@ void ResourceManager::BeginMulit(const std::vector<std::string>& list) {
   if (!download) throw Net::InvalidOperationError("MainEntry.Download is not set.");
   auto keep = weak_from_this().lock();
   download->BeginDownloadMulit(
-      list,
-      [this, keep](int32_t a, int32_t b, uint64_t c, uint64_t d) { OnDownloadMulitUpdate(a, b, c, d); },
+      list, [this, keep](int32_t a, int32_t b, uint64_t c, uint64_t d) { OnDownloadMulitUpdate(a, b, c, d); },
       [this, keep]() { OnDownloadMulitComplete(); });
 }
 
@@ -228,7 +227,8 @@ void ResourceManager::DownloadInitResources() {
     BeginCheckVersionChange();
     return;
   }
-  MainEntry::Log(LogCategory::Resource, std::string("下载初始资源,文件数量==>>") + std::to_string(m_NeedDownloadList.size()));
+  MainEntry::Log(LogCategory::Resource,
+                 std::string("下载初始资源,文件数量==>>") + std::to_string(m_NeedDownloadList.size()));
   BeginMulit(m_NeedDownloadList);
 }
 

@@ -37,7 +37,9 @@ class ResourceManager : public std::enable_shared_from_this<ResourceManager> {
   // Starts the check with the read of the packaged version list.
   virtual void InitShippedFilesBundleInfo();
 
-  const std::shared_ptr<Main::ShippedFilesManager>& ShippedFilesManager() const noexcept { return m_ShippedFilesManager; }
+  const std::shared_ptr<Main::ShippedFilesManager>& ShippedFilesManager() const noexcept {
+    return m_ShippedFilesManager;
+  }
   const std::shared_ptr<Main::LocalAssetsManager>& LocalAssetsManager() const noexcept { return m_LocalAssetsManager; }
 
   const std::string& LocalFilePath() const noexcept { return m_LocalFilePath; }

@@ -203,15 +203,20 @@ class VersionCheck : public ::testing::Test {
     std::ofstream(Remote() / "VersionFile.bytes", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     LauncherSettingsFile s;
-    s.Params->GradeParams = Net::Array<GradeParamData>{
-        {"Http_Retry", 0, 0, 0},         {"Http_RetryInterval", 0, 0, 0}, {"Download_Retry", 0, 0, 0},
-        {"Download_RoutineCount", 2, 2, 2}, {"Download_FlushSize", 0, 0, 0}};
+    s.Params->GradeParams = Net::Array<GradeParamData>{{"Http_Retry", 0, 0, 0},
+                                                       {"Http_RetryInterval", 0, 0, 0},
+                                                       {"Download_Retry", 0, 0, 0},
+                                                       {"Download_RoutineCount", 2, 2, 2},
+                                                       {"Download_FlushSize", 0, 0, 0}};
     s.SourceUrl = server_->Url("/");
     CreateMainEntry(*world_, s);
     rm_ = MainEntry::ResourceManager();
     rm_->CheckVersionComplete = [this] { ++completes_; };
     rm_->CheckVersionBeginDownload.Add([this] { ++begins_; });
-    rm_->CheckVersionDownloadUpdate.Add([this](std::shared_ptr<BaseParams> p) { last_ = *p; ++updates_; });
+    rm_->CheckVersionDownloadUpdate.Add([this](std::shared_ptr<BaseParams> p) {
+      last_ = *p;
+      ++updates_;
+    });
     rm_->CheckVersionDownloadComplete.Add([this] { ++downloadCompletes_; });
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (completes_ == 0 && std::chrono::steady_clock::now() < end) {
@@ -223,7 +228,8 @@ class VersionCheck : public ::testing::Test {
   std::vector<std::string> BundleRequests() const {
     std::vector<std::string> out;
     for (const auto& r : server_->Requests())
-      if (r.path != "/1.0.0/Android/VersionFile.bytes") out.push_back(r.path.substr(std::string("/1.0.0/Android/").size()));
+      if (r.path != "/1.0.0/Android/VersionFile.bytes")
+        out.push_back(r.path.substr(std::string("/1.0.0/Android/").size()));
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -284,7 +290,8 @@ TEST_F(VersionCheck, UpdatePlanDeletesDownloadsAndUsesPackagedCopies) {
   EXPECT_TRUE(WritableExists("case"));
   EXPECT_TRUE(fs::exists(root_ / "outside"));  // a refused name is never deleted
   bool refusedLogged = false;
-  for (const auto& t : world_->GetConsole().Texts(Engine::LogLevel::Error)) refusedLogged |= t == "wexleyLog==Resource==无效资源包=>../outside";
+  for (const auto& t : world_->GetConsole().Texts(Engine::LogLevel::Error))
+    refusedLogged |= t == "wexleyLog==Resource==无效资源包=>../outside";
   EXPECT_TRUE(refusedLogged);
   std::string version;
   auto list = WritableList(version);

@@ -13,7 +13,8 @@ using Net::StringBuilder;
 
 [[noreturn]] void ThrowIndex() { throw Net::IndexOutOfRangeError("Index was outside the bounds of the array."); }
 [[noreturn]] void ThrowRange(const char* param) {
-  throw Net::ArgumentOutOfRangeError(param, "Index was out of range. Must be non-negative and less than the size of the collection.");
+  throw Net::ArgumentOutOfRangeError(
+      param, "Index was out of range. Must be non-negative and less than the size of the collection.");
 }
 
 char16_t Fold(char16_t c, bool ignoreCase) { return ignoreCase ? Net::ToLowerUnit(c) : c; }
@@ -35,7 +36,8 @@ std::u16string DoubleArgText(double d) {
   if (std::isinf(d)) return d > 0 ? u"Infinity" : u"-Infinity";
   double t = std::trunc(d);
   if (t >= -2147483648.0 && t <= 2147483647.0) return StringHelper::IntToStr(static_cast<int32_t>(t));
-  int64_t v = t >= 9223372036854775807.0 ? INT64_MAX : (t <= -9223372036854775808.0 ? INT64_MIN : static_cast<int64_t>(t));
+  int64_t v =
+      t >= 9223372036854775807.0 ? INT64_MAX : (t <= -9223372036854775808.0 ? INT64_MIN : static_cast<int64_t>(t));
   std::u16string out;
   uint64_t mag = v < 0 ? 0u - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
   if (v < 0) out.push_back(u'-');
@@ -122,8 +124,7 @@ StringBuilder& StringBuilderExtension::AppendStringBuilderNoGC(StringBuilder& sb
 
 StringBuilder& StringBuilderExtension::SubStringBuilder(StringBuilder& sb, const StringBuilder* from,
                                                         int32_t startIndex, int32_t count) {
-  if (from == nullptr || startIndex < 0 || count < 0 ||
-      static_cast<int64_t>(startIndex) + count > from->Length())
+  if (from == nullptr || startIndex < 0 || count < 0 || static_cast<int64_t>(startIndex) + count > from->Length())
     return sb;
   try {
     for (int32_t k = 0; k < count; ++k) sb.Insert(k, (*from)[startIndex + k]);

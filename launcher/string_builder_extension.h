@@ -66,8 +66,7 @@ class StringBuilderExtension {
   static StringBuilder& ReplaceNoGC(StringBuilder& sb, const StringBuilder* oldValue, std::u16string_view newValue,
                                     int32_t startIndex, int32_t count);
 
-  static StringBuilder& InsertNoGC(StringBuilder& sb, std::u16string_view from, int32_t startIndex,
-                                   int32_t count = -1);
+  static StringBuilder& InsertNoGC(StringBuilder& sb, std::u16string_view from, int32_t startIndex, int32_t count = -1);
   static StringBuilder& InsertNoGC(StringBuilder& sb, const StringBuilder* from, int32_t startIndex,
                                    int32_t count = -1);
   static StringBuilder& InsertNoGC(StringBuilder& sb, char16_t from, int32_t startIndex);

@@ -22,8 +22,7 @@ TEST(StringBuilderExtensionTest, AppendFormat) {
   EXPECT_EQ(SBE::AppendFormatNoGC(sb, u"{0}|{1}|{2}", 2.9, -2.9, 2.5f).ToString(), u"2|-2|2.5");
   EXPECT_EQ(SBE::AppendFormatNoGC(sb, u"{0}|{1}|{2}", 1e300, -1e300, std::nan("")).ToString(),
             u"9223372036854775807|-9223372036854775808|NaN");
-  EXPECT_EQ(SBE::AppendFormatNoGC(sb, u"{0} {1} {2}", true, uint64_t{7}, std::string("文")).ToString(),
-            u"True 7 文");
+  EXPECT_EQ(SBE::AppendFormatNoGC(sb, u"{0} {1} {2}", true, uint64_t{7}, std::string("文")).ToString(), u"True 7 文");
   EXPECT_EQ(SBE::AppendFormatNoGC(sb, u"plain").ToString(), u"plain");
   EXPECT_EQ(SBE::AppendFormatNoGC(sb, u"{3}", 1, 2).ToString(), u"{3}");
   EXPECT_EQ(SBE::AppendFormatNoGC(sb, u"{0:F2}", 1).ToString(), u"{0:F2}");
@@ -57,8 +56,8 @@ TEST(StringBuilderExtensionTest, SliceFormats) {
   StringSlice parts[] = {StringSlice(u"--ab--", 2, 4), StringSlice(u"c")};
   EXPECT_EQ(SBE::AppendFormatNoGCStringSlice(sb, u"{1}{0}", parts).ToString(), u"cab");
   StringBuilder acc(u">", 8);
-  auto pooled = SBE::AppendFormat3StringSlice(acc, u"{0}.{1}.{2}", StringSlice(u"a"), StringSlice(u"b"),
-                                              StringSlice(u"c"));
+  auto pooled =
+      SBE::AppendFormat3StringSlice(acc, u"{0}.{1}.{2}", StringSlice(u"a"), StringSlice(u"b"), StringSlice(u"c"));
   EXPECT_EQ(acc.ToString(), u">a.b.c");
   ASSERT_NE(pooled, nullptr);
   EXPECT_EQ(pooled->ToString(), u"a.b.c");

@@ -24,9 +24,9 @@ int32_t WriteDigits(uint64_t v, char16_t* out) {
 // for a float's range).
 int32_t WriteBigIntegral(double m, char16_t* out) {
   int exp = 0;
-  double frac = std::frexp(m, &exp);                            // m = frac * 2^exp, frac in [0.5, 1)
-  auto mant = static_cast<uint64_t>(std::ldexp(frac, 53));       // exact
-  exp -= 53;                                                    // m = mant * 2^exp, exp > 0 here
+  double frac = std::frexp(m, &exp);                        // m = frac * 2^exp, frac in [0.5, 1)
+  auto mant = static_cast<uint64_t>(std::ldexp(frac, 53));  // exact
+  exp -= 53;                                                // m = mant * 2^exp, exp > 0 here
   // Base 10^9 limbs, little-endian.
   uint32_t limbs[8] = {};
   int nl = 0;

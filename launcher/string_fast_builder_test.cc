@@ -146,11 +146,8 @@ TEST(StringFastBuilderTest, ReplaceInOnePass) {
     const char16_t* newStr;
     const char16_t* result;
   } cases[] = {
-      {u"aXbXc", u"X", u"", u"abc"},
-      {u"aab", u"ab", u"b", u"ab"},
-      {u"aaa", u"a", u"aa", u"aaaaaa"},
-      {u"abc", u"abc", u"", u""},
-      {u"abc", u"zz", u"y", u"abc"},
+      {u"aXbXc", u"X", u"", u"abc"}, {u"aab", u"ab", u"b", u"ab"},  {u"aaa", u"a", u"aa", u"aaaaaa"},
+      {u"abc", u"abc", u"", u""},    {u"abc", u"zz", u"y", u"abc"},
   };
   for (const Case& c : cases) {
     StringFastBuilder b;

@@ -6,10 +6,14 @@ namespace Main {
 
 std::optional<std::string_view> EnumNames<SysDataMgr_EventName>::Name(SysDataMgr_EventName e) {
   switch (e) {
-    case SysDataMgr_EventName::LoadingSceneUpdate: return "LoadingSceneUpdate";
-    case SysDataMgr_EventName::PreloadBegin: return "PreloadBegin";
-    case SysDataMgr_EventName::PreloadUpdate: return "PreloadUpdate";
-    case SysDataMgr_EventName::PreloadComplete: return "PreloadComplete";
+    case SysDataMgr_EventName::LoadingSceneUpdate:
+      return "LoadingSceneUpdate";
+    case SysDataMgr_EventName::PreloadBegin:
+      return "PreloadBegin";
+    case SysDataMgr_EventName::PreloadUpdate:
+      return "PreloadUpdate";
+    case SysDataMgr_EventName::PreloadComplete:
+      return "PreloadComplete";
   }
   return std::nullopt;
 }

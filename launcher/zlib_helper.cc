@@ -17,7 +17,8 @@ std::vector<uint8_t> ZlibHelper::CompressBytes(std::span<const uint8_t> bytes, i
 
 std::string ZlibHelper::CompressString(std::string_view text, int level) {
   const std::string utf8 = Net::RepairUtf8(text);
-  auto packed = CompressBytes(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size()), level);
+  auto packed =
+      CompressBytes(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size()), level);
   return Net::Base64Encode(std::span<const uint8_t>(packed));
 }
 

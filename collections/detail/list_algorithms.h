@@ -73,7 +73,8 @@ struct ListAlgorithms {
     if (count < 0) ThrowHelper::ThrowArgumentOutOfRangeException(EA::count);
     if (core.Count() - index < count) ThrowHelper::ThrowArgumentException(ER::Argument_InvalidOffLen);
   }
-  static int32_t BinarySearchU(const Core& core, int32_t index, int32_t count, const T& item, const SortComparer<T>& comparer) {
+  static int32_t BinarySearchU(const Core& core, int32_t index, int32_t count, const T& item,
+                               const SortComparer<T>& comparer) {
     CheckRange(core, index, count);
     int32_t lo = index;
     int32_t hi = index + count - 1;

@@ -107,7 +107,8 @@ class [[nodiscard]] MaybeLock {
 // The slot block: its length is the list's Capacity.
 template <class Slot>
 struct SlotBlock {
-  explicit SlotBlock(int32_t n) : length(n), slots(n > 0 ? std::make_unique<Slot[]>(static_cast<size_t>(n)) : nullptr) {}
+  explicit SlotBlock(int32_t n)
+      : length(n), slots(n > 0 ? std::make_unique<Slot[]>(static_cast<size_t>(n)) : nullptr) {}
   int32_t length;
   std::unique_ptr<Slot[]> slots;
 };
@@ -261,7 +262,8 @@ class ListCore {
     Block* old = CurrentBlock();
     Block* fresh = n > 0 ? new Block(n) : &EmptyBlock();
     const int32_t keep = std::min(Count(), n);
-    for (int32_t i = 0; i < keep; ++i) Store(fresh->slots[static_cast<size_t>(i)], Load(old->slots[static_cast<size_t>(i)]));
+    for (int32_t i = 0; i < keep; ++i)
+      Store(fresh->slots[static_cast<size_t>(i)], Load(old->slots[static_cast<size_t>(i)]));
     Install(old, fresh, exclusive);
   }
 
@@ -337,7 +339,8 @@ class EnumeratorIterator {
 // The sources that AddRange, InsertRange and the collection constructors take
 // besides Net::Array and the list's own type.
 template <class R, class T>
-concept SourceRange = std::ranges::input_range<const R> && std::convertible_to<std::ranges::range_reference_t<const R>, T>;
+concept SourceRange =
+    std::ranges::input_range<const R> && std::convertible_to<std::ranges::range_reference_t<const R>, T>;
 
 // Copies a source into a temporary array; a source that reports no count
 // is refused here (the caller walks it instead).

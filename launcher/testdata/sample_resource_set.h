@@ -22,7 +22,7 @@ struct ResourceSet {
   std::filesystem::path listFolder;  // serverRoot / channel version / "Android"
   Net::Ed25519KeyPair keys;
   std::string listVersion;
-  Main::ResPackMap map;              // the remote list, in order
+  Main::ResPackMap map;  // the remote list, in order
 
   // Packs a bundle of one data asset "data.bin" with `bytes` at `path`
   // (relative, as in the lists) and records it in the map.

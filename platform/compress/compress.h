@@ -27,8 +27,7 @@ enum class CompressFormat { Zlib, Gzip };
 // ArgumentOutOfRangeError.
 inline constexpr int kDefaultCompressLevel = -1;
 
-std::vector<uint8_t> Deflate(std::span<const uint8_t> input, CompressFormat format,
-                             int level = kDefaultCompressLevel);
+std::vector<uint8_t> Deflate(std::span<const uint8_t> input, CompressFormat format, int level = kDefaultCompressLevel);
 
 // The whole stream inflated into a new array.
 std::vector<uint8_t> Inflate(std::span<const uint8_t> input, CompressFormat format,

@@ -11,8 +11,7 @@ namespace Net {
 
 class GeneralError : public std::exception {
  public:
-  explicit GeneralError(std::string message = {})
-      : GeneralError("GeneralError", std::move(message), {}) {}
+  explicit GeneralError(std::string message = {}) : GeneralError("GeneralError", std::move(message), {}) {}
 
   // The raiser's exact text; may be empty.
   const std::string& Message() const noexcept { return message_; }

@@ -65,8 +65,8 @@ TEST(AesEcbTest, PartialBlocksAndBadPaddingAreFormatErrors) {
   const std::vector<uint8_t> other(16, 8);
   EXPECT_THROW(AesEcbDecrypt(other, cipher), FormatError);
   // A block whose plain text ends in 0x00 or a run that does not match.
-  for (const char* lastBlock : {"000102030405060708090a0b0c0d0e00", "00010203040506070809030303030203",
-                                "00010203040506070809101112131411"}) {
+  for (const char* lastBlock :
+       {"000102030405060708090a0b0c0d0e00", "00010203040506070809030303030203", "00010203040506070809101112131411"}) {
     // Raw ECB of the chosen block, then its padding block dropped.
     auto raw = AesEcbEncrypt(key, FromHex(lastBlock));
     raw.resize(16);

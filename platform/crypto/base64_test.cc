@@ -14,8 +14,13 @@ std::string Text(const std::vector<uint8_t>& v) { return std::string(v.begin(), 
 
 TEST(Base64Test, Rfc4648KnownAnswers) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
   };
   for (const auto& [plain, coded] : cases) {
     EXPECT_EQ(Base64Encode(std::string_view(plain)), coded);
@@ -49,8 +54,7 @@ TEST(Base64Test, OtherFaultsAreFormatErrors) {
       "Zm=v",      // '=' before data
       "Zm9v\v",    // vertical tab is not skipped
       "Zm9-",      // URL-safe alphabet is not accepted
-      "Zm9_",
-      "Zm9v\xC3\xA9",
+      "Zm9_",     "Zm9v\xC3\xA9",
   };
   for (const char* b : bad) EXPECT_THROW(Base64Decode(b), FormatError) << b;
   EXPECT_THROW(Base64Decode(std::string_view("Zm\0v", 4)), FormatError);

@@ -185,7 +185,7 @@ class Parser {
       t.text = std::string(s_.substr(start, pos_ - start));
       return t;
     }
-    if (c == '=' ) {
+    if (c == '=') {
       ++pos_;
       t.kind = Tok::Op;
       t.text = "=";
@@ -280,7 +280,8 @@ class Parser {
   }
 
   Operand ParseLiteral() {
-    if (cur_.kind == Tok::Name && !KeywordIs(cur_, "TRUE") && !KeywordIs(cur_, "FALSE")) Syntax("a literal was expected");
+    if (cur_.kind == Tok::Name && !KeywordIs(cur_, "TRUE") && !KeywordIs(cur_, "FALSE"))
+      Syntax("a literal was expected");
     return ParseOperand();
   }
 
@@ -298,8 +299,12 @@ class Parser {
     if (cur_.kind == Tok::Op) {
       n->kind = NodeKind::Compare;
       const std::string op = cur_.text;
-      n->op = op == "=" ? CompareOp::Eq : op == "<>" ? CompareOp::Ne : op == "<" ? CompareOp::Lt
-            : op == ">" ? CompareOp::Gt : op == "<=" ? CompareOp::Le : CompareOp::Ge;
+      n->op = op == "="    ? CompareOp::Eq
+              : op == "<>" ? CompareOp::Ne
+              : op == "<"  ? CompareOp::Lt
+              : op == ">"  ? CompareOp::Gt
+              : op == "<=" ? CompareOp::Le
+                           : CompareOp::Ge;
       Advance();
       n->rhs = ParseOperand();
       return n;
@@ -388,12 +393,18 @@ struct Evaluator {
       c = c < 0 ? -1 : c > 0 ? 1 : 0;
     }
     switch (op) {
-      case CompareOp::Eq: return c == 0;
-      case CompareOp::Ne: return c != 0;
-      case CompareOp::Lt: return c < 0;
-      case CompareOp::Gt: return c > 0;
-      case CompareOp::Le: return c <= 0;
-      case CompareOp::Ge: return c >= 0;
+      case CompareOp::Eq:
+        return c == 0;
+      case CompareOp::Ne:
+        return c != 0;
+      case CompareOp::Lt:
+        return c < 0;
+      case CompareOp::Gt:
+        return c > 0;
+      case CompareOp::Le:
+        return c <= 0;
+      case CompareOp::Ge:
+        return c >= 0;
     }
     return false;
   }

@@ -58,18 +58,12 @@ TEST(DataTableTest, CellsKeepTheirKindWithNumberText) {
     const char* text;
   };
   const Case cases[] = {
-      {"i", DataValueKind::Integer, "-42"},
-      {"u", DataValueKind::Integer, "18446744073709551615"},
-      {"f", DataValueKind::Float, "0.1"},
-      {"big", DataValueKind::Float, "1E+20"},
-      {"small", DataValueKind::Float, "1E-05"},
-      {"third", DataValueKind::Float, "0.333333333333333"},
-      {"whole", DataValueKind::Float, "2"},
-      {"t", DataValueKind::Boolean, "True"},
-      {"n", DataValueKind::Boolean, "False"},
-      {"s", DataValueKind::String, "文本 \"q\""},
-      {"z", DataValueKind::Null, ""},
-      {"o", DataValueKind::Json, R"({"k":[1,2.5,"x"]})"},
+      {"i", DataValueKind::Integer, "-42"},     {"u", DataValueKind::Integer, "18446744073709551615"},
+      {"f", DataValueKind::Float, "0.1"},       {"big", DataValueKind::Float, "1E+20"},
+      {"small", DataValueKind::Float, "1E-05"}, {"third", DataValueKind::Float, "0.333333333333333"},
+      {"whole", DataValueKind::Float, "2"},     {"t", DataValueKind::Boolean, "True"},
+      {"n", DataValueKind::Boolean, "False"},   {"s", DataValueKind::String, "文本 \"q\""},
+      {"z", DataValueKind::Null, ""},           {"o", DataValueKind::Json, R"({"k":[1,2.5,"x"]})"},
       {"a", DataValueKind::Json, "[]"},
   };
   for (const auto& c : cases) {
@@ -123,8 +117,9 @@ TEST(DataTableTest, BadIndexesAreRefused) {
 }
 
 TEST(DataTableTest, MalformedJsonAndOtherShapesAreFormatErrors) {
-  const char* tables[] = {"", "[", R"([{"a":1})", R"([{"a":1},])", R"([{"a":01}])", "[{\"a\":\"\xff\"}]",
-                          R"({"a":[]})", R"([1])", R"([[]])", R"([null])", "[] x", "null"};
+  const char* tables[] = {
+      "",       "[",       R"([{"a":1})", R"([{"a":1},])", R"([{"a":01}])", "[{\"a\":\"\xff\"}]", R"({"a":[]})",
+      R"([1])", R"([[]])", R"([null])",   "[] x",          "null"};
   for (const char* j : tables) EXPECT_THROW(DataTable::FromJson(j), FormatError) << j;
   const char* sets[] = {"", "{", "[]", R"({"s":{}})", R"({"s":1})", R"({"s":[1]})", R"({"s":[{"a":}]})"};
   for (const char* j : sets) EXPECT_THROW(DataSet::FromJson(j), FormatError) << j;

@@ -62,7 +62,8 @@ std::string ReadBundleLayout(const BundleByteReader& read, uint64_t fileSize, Bu
   if (count > Net::EngineSettings::BundleMaxAssets.Get()) return "too many assets (" + std::to_string(count) + ")";
   const uint64_t dataEnd = fileSize - kBundleTrailerSize;
   if (dirSize > dataEnd - kBundleHeaderSize) return "the directory runs past the end of the file";
-  if (static_cast<uint64_t>(count) * kBundleEntryFixedSize > dirSize) return "the directory is too small for its assets";
+  if (static_cast<uint64_t>(count) * kBundleEntryFixedSize > dirSize)
+    return "the directory is too small for its assets";
   const uint64_t dataStart = kBundleHeaderSize + dirSize;
 
   out.signedBytes.resize(static_cast<size_t>(dataStart));
@@ -78,7 +79,8 @@ std::string ReadBundleLayout(const BundleByteReader& read, uint64_t fileSize, Bu
   const uint8_t* p = out.signedBytes.data() + kBundleHeaderSize;
   const uint8_t* end = out.signedBytes.data() + out.signedBytes.size();
   const uint32_t maxName = Net::EngineSettings::BundleMaxNameBytes.Get();
-  const uint64_t maxRaw = std::min(Net::EngineSettings::BundleMaxAssetSize.Get(), Net::CompressSettings::InflateOutputCap.Get());
+  const uint64_t maxRaw =
+      std::min(Net::EngineSettings::BundleMaxAssetSize.Get(), Net::CompressSettings::InflateOutputCap.Get());
   std::unordered_set<std::string> keys;
   out.entries.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
@@ -155,8 +157,8 @@ void BundleWriter::AddDataAsset(std::string name, std::vector<uint8_t> bytes, Bu
 }
 
 void BundleWriter::AddTemplate(std::string name, std::string json, BundleCodec codec) {
-  assets_.push_back(Asset{BundleAssetKind::ObjectTemplate, codec, std::move(name),
-                          std::vector<uint8_t>(json.begin(), json.end())});
+  assets_.push_back(
+      Asset{BundleAssetKind::ObjectTemplate, codec, std::move(name), std::vector<uint8_t>(json.begin(), json.end())});
 }
 
 std::vector<uint8_t> BundleWriter::Build(std::span<const uint8_t> privateKey) const {
@@ -166,8 +168,7 @@ std::vector<uint8_t> BundleWriter::Build(std::span<const uint8_t> privateKey) co
   for (const auto& a : assets_) {
     if (a.name.empty() || a.name.size() > 65535 || !Net::IsValidUtf8(a.name))
       throw Net::ArgumentError("Asset names must be non-empty UTF-8 of at most 65535 bytes.", "name");
-    if (!keys.insert(BundleNameKey(a.name)).second)
-      throw Net::ArgumentError("Duplicate asset name: " + a.name, "name");
+    if (!keys.insert(BundleNameKey(a.name)).second) throw Net::ArgumentError("Duplicate asset name: " + a.name, "name");
     stored.push_back(a.codec == BundleCodec::Zlib ? Net::ZlibCompress(a.raw, 9) : a.raw);
     dirSize += kBundleEntryFixedSize + a.name.size();
   }
@@ -211,7 +212,8 @@ bool ResignBundle(std::vector<uint8_t>& bundle, std::span<const uint8_t> private
   if (bundle.size() < kBundleHeaderSize + kBundleTrailerSize) return false;
   uint64_t signedSize = kBundleHeaderSize + static_cast<uint64_t>(U32(bundle.data() + 12));
   if (signedSize > bundle.size() - kBundleTrailerSize) return false;
-  auto signature = Net::Ed25519Sign(privateKey, std::span<const uint8_t>(bundle.data(), static_cast<size_t>(signedSize)));
+  auto signature =
+      Net::Ed25519Sign(privateKey, std::span<const uint8_t>(bundle.data(), static_cast<size_t>(signedSize)));
   std::memcpy(bundle.data() + bundle.size() - 64, signature.data(), 64);
   return true;
 }

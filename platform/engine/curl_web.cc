@@ -115,7 +115,8 @@ struct CurlWeb::Transfer {
           code = code * 10 + (line[i] - '0');
       t->request->SetResponseCode(code);
     } else if (size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-      t->request->SetResponseHeader(std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1))));
+      t->request->SetResponseHeader(std::string(Trim(line.substr(0, colon))),
+                                    std::string(Trim(line.substr(colon + 1))));
     }
     return n;
   }
@@ -171,7 +172,8 @@ void CurlWeb::Begin(const std::shared_ptr<WebRequest>& request) {
     if (!hasContentType) t->headers = curl_slist_append(t->headers, "Content-Type:");
     curl_easy_setopt(e, CURLOPT_POST, 1L);
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request->Body().size()));
-    curl_easy_setopt(e, CURLOPT_POSTFIELDS, request->Body().empty() ? "" : reinterpret_cast<const char*>(request->Body().data()));
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS,
+                     request->Body().empty() ? "" : reinterpret_cast<const char*>(request->Body().data()));
   } else {
     curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
   }

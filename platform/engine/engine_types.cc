@@ -53,11 +53,7 @@ void Build(Net::ModuleBuilder& m) {
       .Field("g", &Color32::g)
       .Field("b", &Color32::b)
       .Field("a", &Color32::a);
-  m.Struct<Vector2Int>("Engine.Vector2Int")
-      .DefaultCtor()
-      .Wire()
-      .Field("x", &Vector2Int::x)
-      .Field("y", &Vector2Int::y);
+  m.Struct<Vector2Int>("Engine.Vector2Int").DefaultCtor().Wire().Field("x", &Vector2Int::x).Field("y", &Vector2Int::y);
   m.Struct<Vector3Int>("Engine.Vector3Int")
       .DefaultCtor()
       .Wire()

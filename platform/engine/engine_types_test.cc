@@ -19,9 +19,9 @@
 namespace Engine {
 namespace {
 
-using ::testing::ElementsAreArray;
 using Net::Registry;
 using Net::TypeKind;
+using ::testing::ElementsAreArray;
 
 std::vector<std::string> Names(const std::vector<const Net::Type*>& types) {
   std::vector<std::string> out;
@@ -157,11 +157,16 @@ double ReadNumber(const Net::Object& v) {
 TEST(EngineTypes, FieldsMapToTheirMembers) {
   EngineTypesModule();
   const Net::Object values[] = {
-      Net::Object::Box(Vector2(1, 2)),         Net::Object::Box(Vector3(1, 2, 3)),
-      Net::Object::Box(Vector4(1, 2, 3, 4)),   Net::Object::Box(Quaternion(1, 2, 3, 4)),
-      Net::Object::Box(Rect(1, 2, 3, 4)),      Net::Object::Box(Color(1, 2, 3, 4)),
-      Net::Object::Box(Color32(1, 2, 3, 4)),   Net::Object::Box(Vector2Int(1, 2)),
-      Net::Object::Box(Vector3Int(1, 2, 3)),   Net::Object::Box(RectInt(1, 2, 3, 4)),
+      Net::Object::Box(Vector2(1, 2)),
+      Net::Object::Box(Vector3(1, 2, 3)),
+      Net::Object::Box(Vector4(1, 2, 3, 4)),
+      Net::Object::Box(Quaternion(1, 2, 3, 4)),
+      Net::Object::Box(Rect(1, 2, 3, 4)),
+      Net::Object::Box(Color(1, 2, 3, 4)),
+      Net::Object::Box(Color32(1, 2, 3, 4)),
+      Net::Object::Box(Vector2Int(1, 2)),
+      Net::Object::Box(Vector3Int(1, 2, 3)),
+      Net::Object::Box(RectInt(1, 2, 3, 4)),
       Net::Object::Box(std::make_shared<RectOffset>(1, 2, 3, 4)),
   };
   for (const Net::Object& v : values) {
@@ -229,12 +234,9 @@ TEST(EngineTypes, ComponentsFoundByTheirBaseTypes) {
     const char* base;
   };
   const Case cases[] = {
-      {std::make_shared<Component>(), "Engine.Object"},
-      {std::make_shared<Behaviour>(), "Engine.Component"},
-      {std::make_shared<Script>(), "Engine.Behaviour"},
-      {std::make_shared<Transform>(), "Engine.Component"},
-      {std::make_shared<Text>(), "Engine.Behaviour"},
-      {std::make_shared<Scrollbar>(), "Engine.Behaviour"},
+      {std::make_shared<Component>(), "Engine.Object"}, {std::make_shared<Behaviour>(), "Engine.Component"},
+      {std::make_shared<Script>(), "Engine.Behaviour"}, {std::make_shared<Transform>(), "Engine.Component"},
+      {std::make_shared<Text>(), "Engine.Behaviour"},   {std::make_shared<Scrollbar>(), "Engine.Behaviour"},
       {std::make_shared<Image>(), "Engine.Behaviour"},
   };
   std::vector<std::string> components;
@@ -275,8 +277,8 @@ TEST(EngineTypes, ComponentsFoundByTheirBaseTypes) {
 // A signed bundle's template makes the UI components with CreateInstance.
 TEST(EngineTypes, WireCreatesValueTypesOnlyNeverEngineObjects) {
   EngineTypesModule();
-  for (const char* name : {"Engine.Object", "Engine.Component", "Engine.Behaviour", "Engine.Script",
-                           "Engine.Transform", "Engine.Text", "Engine.Scrollbar", "Engine.Image"}) {
+  for (const char* name : {"Engine.Object", "Engine.Component", "Engine.Behaviour", "Engine.Script", "Engine.Transform",
+                           "Engine.Text", "Engine.Scrollbar", "Engine.Image"}) {
     SCOPED_TRACE(name);
     const Net::Type* t = Registry::FindType(name);
     ASSERT_NE(t, nullptr);
@@ -290,8 +292,8 @@ TEST(EngineTypes, WireCreatesValueTypesOnlyNeverEngineObjects) {
     ASSERT_FALSE(made.IsNull()) << name;
     EXPECT_EQ(made.To<std::shared_ptr<Component>>()->TypeName(), name);
   }
-  for (const char* name : {"Engine.Object", "Engine.Component", "Engine.Behaviour", "Engine.Script",
-                           "Engine.Transform"})
+  for (const char* name :
+       {"Engine.Object", "Engine.Component", "Engine.Behaviour", "Engine.Script", "Engine.Transform"})
     EXPECT_THROW(Registry::FindType(name)->CreateInstance(), Net::InvalidOperationError) << name;
 
   Net::Object v = Registry::CreateFromWire("Engine.Vector3Int", nullptr);

@@ -59,14 +59,14 @@ class Ref {
   using element_type = T;
 
   Ref() noexcept = default;
-  Ref(std::nullptr_t) noexcept {}  // NOLINT: null converts implicitly
+  Ref(std::nullptr_t) noexcept {}                           // NOLINT: null converts implicitly
   Ref(std::shared_ptr<T> p) noexcept : p_(std::move(p)) {}  // NOLINT
   template <typename U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) noexcept : p_(other.Shared()) {}  // NOLINT
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
+  noexcept : p_(other.Shared()) {}  // NOLINT
   template <typename U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(std::shared_ptr<U> p) noexcept : p_(std::move(p)) {}  // NOLINT
+  requires std::is_convertible_v<U*, T*> Ref(std::shared_ptr<U> p)
+  noexcept : p_(std::move(p)) {}  // NOLINT
 
   // The live test: held and not destroyed.
   explicit operator bool() const noexcept { return p_ && !p_->IsDestroyed(); }

@@ -49,8 +49,8 @@ void Preferences::Load() {
     values_ = std::move(loaded);
   } catch (const std::exception& e) {
     values_.clear();
-    CurrentConsole()->Write(LogLevel::Error, "Preferences file is damaged and was ignored: " + path_ + " (" +
-                                                 e.what() + ")");
+    CurrentConsole()->Write(LogLevel::Error,
+                            "Preferences file is damaged and was ignored: " + path_ + " (" + e.what() + ")");
   }
 }
 

@@ -50,16 +50,17 @@ std::shared_ptr<ResourceBundle> ResourceBundle::LoadFromFile(const std::string& 
   std::shared_ptr<ResourceBundle> b(new ResourceBundle());
   b->path_ = path;
   b->fd_ = fd;
-  std::string reason = ReadBundleLayout(
-      [fd](uint64_t offset, std::span<uint8_t> out) { return PreadAll(fd, offset, out); },
-      static_cast<uint64_t>(st.st_size), b->layout_);
+  std::string reason =
+      ReadBundleLayout([fd](uint64_t offset, std::span<uint8_t> out) { return PreadAll(fd, offset, out); },
+                       static_cast<uint64_t>(st.st_size), b->layout_);
   if (reason.empty() && !VerifyBundleSignature(b->layout_, *world->BundlePublicKey()))
     reason = "the signature does not verify";
   if (!reason.empty()) {
     Refuse(path, reason);
     return nullptr;  // closes the file
   }
-  for (size_t i = 0; i < b->layout_.entries.size(); ++i) b->index_.emplace(BundleNameKey(b->layout_.entries[i].name), i);
+  for (size_t i = 0; i < b->layout_.entries.size(); ++i)
+    b->index_.emplace(BundleNameKey(b->layout_.entries[i].name), i);
   return b;
 }
 

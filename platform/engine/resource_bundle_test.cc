@@ -112,8 +112,8 @@ class BundleTest : public ::testing::Test {
   }
   std::string Put(const std::vector<uint8_t>& bytes, const std::string& name = "b.respack") {
     fs::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return p.string();
   }
   std::vector<std::string> Errors() { return world_->GetConsole().Texts(LogLevel::Error); }
@@ -187,8 +187,12 @@ TEST_F(BundleTest, TemplatesInstantiateRegisteredComponentsWithFields) {
 }
 
 TEST_F(BundleTest, TemplateTextsThatAreRefused) {
-  const char* bad[] = {"", "[]", "{\"active\":true}", R"({"name":"x","components":{}})",
-                       R"({"name":"x","components":[{"fields":{}}]})", R"({"name":"x","children":[1]})",
+  const char* bad[] = {"",
+                       "[]",
+                       "{\"active\":true}",
+                       R"({"name":"x","components":{}})",
+                       R"({"name":"x","components":[{"fields":{}}]})",
+                       R"({"name":"x","children":[1]})",
                        R"({"name":"x","active":"yes"})"};
   for (const char* text : bad) {
     std::string error;
@@ -230,25 +234,27 @@ TEST_F(BundleTest, RefusedBundles) {
       {"truncated header", std::vector<uint8_t>(good.begin(), good.begin() + 12), "too short"},
       {"directory past the end", mutate([&](auto& b) { b[12] = 0xFF, b[13] = 0xFF, b[14] = 0xFF; }, false),
        "directory runs past"},
-      {"truncated directory", mutate([&](auto& b) { b.resize(Entry(good, 1).digest + 10 + 72); }, false),
-       "directory"},
+      {"truncated directory", mutate([&](auto& b) { b.resize(Entry(good, 1).digest + 10 + 72); }, false), "directory"},
       {"payload outside the file",
-       mutate([&](auto& b) { Set64(b, Entry(good, 1).offset, (good.size() + 8) & ~size_t{7}); }, true), "outside the payload area"},
+       mutate([&](auto& b) { Set64(b, Entry(good, 1).offset, (good.size() + 8) & ~size_t{7}); }, true),
+       "outside the payload area"},
       {"payload into the trailer",
        mutate([&](auto& b) { Set64(b, Entry(good, 2).stored, Get64(good, Entry(good, 2).stored) + 8); }, true),
        "outside the payload area"},
-      {"overlap",
-       mutate([&](auto& b) { Set64(b, Entry(good, 1).offset, Get64(good, Entry(good, 0).offset)); }, true),
+      {"overlap", mutate([&](auto& b) { Set64(b, Entry(good, 1).offset, Get64(good, Entry(good, 0).offset)); }, true),
        "overlap"},
-      {"unaligned", mutate([&](auto& b) { Set64(b, Entry(good, 1).offset, Get64(good, Entry(good, 1).offset) + 1); }, true),
+      {"unaligned",
+       mutate([&](auto& b) { Set64(b, Entry(good, 1).offset, Get64(good, Entry(good, 1).offset) + 1); }, true),
        "aligned"},
       {"duplicate names", dupBytes, "duplicate asset name"},
       {"no signature", mutate([](auto& b) { b[b.size() - 72] = 'X'; }, false), "not signed"},
-      {"another key", [&] {
+      {"another key",
+       [&] {
          auto b = good;
          ResignBundle(b, other.PrivateKey);
          return b;
-       }(), "signature does not verify"},
+       }(),
+       "signature does not verify"},
       {"a header byte changed", mutate([](auto& b) { b[8] ^= 1; }, false), ""},
       {"a directory name byte changed", mutate([&](auto& b) { b[Entry(good, 0).name] ^= 0x20; }, false),
        "signature does not verify"},

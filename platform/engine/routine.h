@@ -33,15 +33,13 @@ class Routine {
  public:
   struct promise_type {
     WaitKind kind = WaitKind::None;
-    double seconds = 0.0;   // WaitSeconds: the length of the wait
-    double until = 0.0;     // engine time at which a Seconds wait ends
-    int64_t stamp = 0;      // the frame in which the wait began
+    double seconds = 0.0;  // WaitSeconds: the length of the wait
+    double until = 0.0;    // engine time at which a Seconds wait ends
+    int64_t stamp = 0;     // the frame in which the wait began
     std::function<bool()> condition;
     std::exception_ptr error;
 
-    Routine get_return_object() noexcept {
-      return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
-    }
+    Routine get_return_object() noexcept { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
@@ -123,9 +121,9 @@ inline ConditionWait WaitUntil(std::function<bool()> predicate) { return Conditi
 // Resumes once the object (a pointer-like handle to anything with IsDone(),
 // such as a web request or a task result) is done; the wait holds it.
 template <typename Handle>
-  requires requires(const Handle& h) {
-    { h->IsDone() } -> std::convertible_to<bool>;
-  }
+requires requires(const Handle& h) {
+  { h->IsDone() } -> std::convertible_to<bool>;
+}
 ConditionWait WaitDone(Handle handle) {
   return ConditionWait([h = std::move(handle)] { return static_cast<bool>(h->IsDone()); });
 }

@@ -18,8 +18,9 @@ using ::testing::ElementsAre;
 class TempDir {
  public:
   TempDir() {
-    path_ = fs::temp_directory_path() / ("engine_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                         "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    path_ = fs::temp_directory_path() /
+            ("engine_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+             std::to_string(reinterpret_cast<uintptr_t>(this)));
     fs::create_directories(path_);
   }
   ~TempDir() {
@@ -84,8 +85,8 @@ TEST(EnginePreferences, TypedValuesPersistAcrossWorlds) {
 }
 
 TEST(EnginePreferences, ADamagedFileReadsAsEmptyWithOneErrorLine) {
-  for (const char* text : {"{not json", "[]", "{\"values\": {\"k\": {\"int\": 99999999999}}}",
-                           "{\"values\": {\"k\": {\"what\": 1}}}"}) {
+  for (const char* text :
+       {"{not json", "[]", "{\"values\": {\"k\": {\"int\": 99999999999}}}", "{\"values\": {\"k\": {\"what\": 1}}}"}) {
     SCOPED_TRACE(text);
     TempDir dir;
     WriteFile(dir.Path() / "writable" / "preferences.json", text);

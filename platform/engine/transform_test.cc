@@ -24,9 +24,7 @@ void ExpectNear(Vector3 v, Vector3 want, float eps = 1e-5f) {
   EXPECT_NEAR(v.z, want.z, eps);
 }
 
-void ExpectSameRotation(Quaternion a, Quaternion b) {
-  EXPECT_NEAR(std::fabs(Quaternion::Dot(a, b)), 1.0f, 1e-5f);
-}
+void ExpectSameRotation(Quaternion a, Quaternion b) { EXPECT_NEAR(std::fabs(Quaternion::Dot(a, b)), 1.0f, 1e-5f); }
 
 TEST(EngineTransform, RootValuesAreStoredBitExact) {
   World world(Quiet());
@@ -58,7 +56,8 @@ TEST(EngineTransform, WorldAndLocalRoundTripThroughAParentChain) {
   ExpectNear(b->Position(), {11, 0, 0});
   ExpectNear(c->Position(), {11, -2, 0});
   ExpectNear(c->Forward(), {0, -1, 0});
-  ExpectNear(c->TransformDirection({0, 1, 0}), Quaternion::Euler(0, 90, 0) * (Quaternion::Euler(90, 0, 0) * Vector3(0, 1, 0)));
+  ExpectNear(c->TransformDirection({0, 1, 0}),
+             Quaternion::Euler(0, 90, 0) * (Quaternion::Euler(90, 0, 0) * Vector3(0, 1, 0)));
   // Setting world values gives local values that read back.
   c->Position({3, 4, 5});
   ExpectNear(c->Position(), {3, 4, 5}, 1e-4f);

@@ -71,10 +71,8 @@ Quaternion Quaternion::Euler(float x, float y, float z) {
 }
 
 Quaternion operator*(Quaternion l, Quaternion r) {
-  return {l.w * r.x + l.x * r.w + l.y * r.z - l.z * r.y,
-          l.w * r.y + l.y * r.w + l.z * r.x - l.x * r.z,
-          l.w * r.z + l.z * r.w + l.x * r.y - l.y * r.x,
-          l.w * r.w - l.x * r.x - l.y * r.y - l.z * r.z};
+  return {l.w * r.x + l.x * r.w + l.y * r.z - l.z * r.y, l.w * r.y + l.y * r.w + l.z * r.x - l.x * r.z,
+          l.w * r.z + l.z * r.w + l.x * r.y - l.y * r.x, l.w * r.w - l.x * r.x - l.y * r.y - l.z * r.z};
 }
 
 Vector3 operator*(Quaternion q, Vector3 v) {
@@ -88,8 +86,7 @@ Vector3 operator*(Quaternion q, Vector3 v) {
   float m20 = 2.0f * (q.x * q.z - q.y * q.w);
   float m21 = 2.0f * (q.y * q.z + q.x * q.w);
   float m22 = 1.0f - 2.0f * (q.x * q.x + q.y * q.y);
-  return {m00 * v.x + m01 * v.y + m02 * v.z, m10 * v.x + m11 * v.y + m12 * v.z,
-          m20 * v.x + m21 * v.y + m22 * v.z};
+  return {m00 * v.x + m01 * v.y + m02 * v.z, m10 * v.x + m11 * v.y + m12 * v.z, m20 * v.x + m21 * v.y + m22 * v.z};
 }
 
 Quaternion Quaternion::Inverse(Quaternion q) {

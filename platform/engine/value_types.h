@@ -100,9 +100,7 @@ struct Quaternion {
   static Quaternion Euler(float x, float y, float z);
   static Quaternion Euler(Vector3 angles) { return Euler(angles.x, angles.y, angles.z); }
 
-  static constexpr float Dot(Quaternion a, Quaternion b) {
-    return ((a.x * b.x + a.y * b.y) + a.z * b.z) + a.w * b.w;
-  }
+  static constexpr float Dot(Quaternion a, Quaternion b) { return ((a.x * b.x + a.y * b.y) + a.z * b.z) + a.w * b.w; }
   // Conjugate over the squared length.
   static Quaternion Inverse(Quaternion q);
   // q / |q|; identity when |q| is below 1e-5 or not finite.
@@ -216,7 +214,7 @@ std::string ColorToHexRGBA(Color c);
 std::string Color32ToHexRGB(Color32 c);
 
 struct ParsedColor {
-  Color color;        // channels byte / 255
+  Color color;            // channels byte / 255
   bool hasAlpha = false;  // the text gave alpha; otherwise alpha is 1
 };
 // Parses "#" followed by 3 (RGB), 4 (RGBA), 6 (RRGGBB) or 8 (RRGGBBAA) hex

@@ -82,12 +82,18 @@ TEST(EngineValueTypes, ColourTextsParse) {
     Color32 want;
     bool alpha;
   } cases[] = {
-      {"#FF0000", true, {255, 0, 0, 255}, false},   {"#ff000080", true, {255, 0, 0, 128}, true},
-      {"#F0A", true, {255, 0, 170, 255}, false},    {"#F0A8", true, {255, 0, 170, 136}, true},
-      {"FF0000", false, {}, false},                 {"#", false, {}, false},
-      {"#12345", false, {}, false},                 {"#1234567", false, {}, false},
-      {"#GG0000", false, {}, false},                {"#FF0000FF00", false, {}, false},
-      {"", false, {}, false},                       {"# FF000", false, {}, false},
+      {"#FF0000", true, {255, 0, 0, 255}, false},
+      {"#ff000080", true, {255, 0, 0, 128}, true},
+      {"#F0A", true, {255, 0, 170, 255}, false},
+      {"#F0A8", true, {255, 0, 170, 136}, true},
+      {"FF0000", false, {}, false},
+      {"#", false, {}, false},
+      {"#12345", false, {}, false},
+      {"#1234567", false, {}, false},
+      {"#GG0000", false, {}, false},
+      {"#FF0000FF00", false, {}, false},
+      {"", false, {}, false},
+      {"# FF000", false, {}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -37,7 +37,8 @@ class WebRequestTest : public ::testing::Test {
  protected:
   WebRequestTest() {
     static int counter = 0;
-    root_ = fs::temp_directory_path() / ("web_request_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+    root_ = fs::temp_directory_path() /
+            ("web_request_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
     fs::create_directories(root_ / "files");
     Write("files/small.txt", "hello, resources");
     Write("files/big.bin", Pattern(300000));
@@ -59,7 +60,9 @@ class WebRequestTest : public ::testing::Test {
     std::ofstream(root_ / rel, std::ios::binary) << content;
   }
   // Frames until the request is done; the transfer itself is real I/O.
-  bool PumpUntilDone(const std::shared_ptr<WebRequest>& r) { return PumpUntil([&] { return r->IsDone(); }); }
+  bool PumpUntilDone(const std::shared_ptr<WebRequest>& r) {
+    return PumpUntil([&] { return r->IsDone(); });
+  }
   bool PumpUntil(const std::function<bool()>& pred) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!pred()) {
@@ -263,7 +266,9 @@ TEST_F(WebRequestTest, RedirectsAreFollowedOnlyToHttp) {
 }
 
 TEST_F(WebRequestTest, TextRepairsUtf8AndDropsTheBom) {
-  Write("files/bom.txt", "\xEF\xBB\xBF" "ok\xFF!");
+  Write("files/bom.txt",
+        "\xEF\xBB\xBF"
+        "ok\xFF!");
   auto r = WebRequest::Get(server_->Url("/bom.txt"));
   r->Send();
   ASSERT_TRUE(PumpUntilDone(r));

@@ -19,7 +19,7 @@ namespace {
 
 struct Registry {
   std::mutex mu;
-  std::vector<World*> worlds;  // the last one runs
+  std::vector<World*> worlds;                     // the last one runs
   std::deque<std::function<void()>> orphanPosts;  // posted while no world ran
   std::string writable, packaged, data;
   bool foldersSet = false;
@@ -61,8 +61,8 @@ void DefaultFolders(Registry& r, std::string& w, std::string& p, std::string& d)
   d = r.data;
 }
 
-const char* const kBuiltin[] = {"Engine.Time", "Engine.PostedWork", "Engine.WebRequests", "Engine.Start",
-                                "Engine.Update", "Engine.Routines", "Engine.LateUpdate"};
+const char* const kBuiltin[] = {"Engine.Time",   "Engine.PostedWork", "Engine.WebRequests", "Engine.Start",
+                                "Engine.Update", "Engine.Routines",   "Engine.LateUpdate"};
 
 bool IsBuiltin(std::string_view type) {
   for (const char* b : kBuiltin)
@@ -176,8 +176,8 @@ std::string Application::FileUri(std::string_view path) {
   static const char* hex = "0123456789ABCDEF";
   std::string out = "file://";
   for (unsigned char c : abs) {
-    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                 c == '_' || c == '.' || c == '~' || c == '/';
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                 c == '.' || c == '~' || c == '/';
     if (plain) {
       out.push_back(static_cast<char>(c));
     } else {
@@ -932,9 +932,7 @@ void World::Post(std::function<void()> fn) {
   posted_.push_back(std::move(fn));
 }
 
-bool World::IsMainThread() const {
-  return engineThread_.load(std::memory_order_acquire) == std::this_thread::get_id();
-}
+bool World::IsMainThread() const { return engineThread_.load(std::memory_order_acquire) == std::this_thread::get_id(); }
 
 std::shared_ptr<World::SendState> World::BeginSendLocked(std::function<void()> fn) {
   // Caller holds postMu_.

@@ -104,8 +104,8 @@ TEST_F(WorldTest, DestroyRunsAtFrameEndChildrenFirst) {
   world.Destroy(p);
   EXPECT_TRUE(static_cast<bool>(p));  // not before the frame's end
   world.PumpFrame();
-  EXPECT_THAT(Take(), ElementsAre("P.update", "C.update", "P.late", "C.late", "C.disable", "C.destroy",
-                                  "P.disable", "P.destroy"));
+  EXPECT_THAT(Take(), ElementsAre("P.update", "C.update", "P.late", "C.late", "C.disable", "C.destroy", "P.disable",
+                                  "P.destroy"));
   EXPECT_FALSE(static_cast<bool>(p));
   EXPECT_FALSE(static_cast<bool>(rc));
   EXPECT_EQ(p->Name(), "P");  // still readable
@@ -147,8 +147,8 @@ class Spawner : public Rec {
 TEST_F(WorldTest, ComponentCreatedDuringAFrameStartsInTheNext) {
   world.CreateSceneObject("S")->AddComponent<Spawner>();
   world.PumpFrame();
-  EXPECT_THAT(Take(), ElementsAre("S.create", "S.enable", "S.start", "S.update", "Late.create", "Late.enable",
-                                  "S.late"));
+  EXPECT_THAT(Take(),
+              ElementsAre("S.create", "S.enable", "S.start", "S.update", "Late.create", "Late.enable", "S.late"));
   world.PumpFrame();
   EXPECT_THAT(Take(), ElementsAre("Late.start", "S.update", "Late.update", "S.late", "Late.late"));
 }
@@ -186,8 +186,8 @@ TEST_F(WorldTest, QuitInsideAFrameHappensAtItsEnd) {
   };
   world.CreateSceneObject("Q")->AddComponent<Quitter>();
   world.PumpFrame();
-  EXPECT_THAT(Take(), ElementsAre("Q.create", "Q.enable", "Q.start", "Q.update", "Q.late", "Q.quit", "Q.disable",
-                                  "Q.destroy"));
+  EXPECT_THAT(Take(),
+              ElementsAre("Q.create", "Q.enable", "Q.start", "Q.update", "Q.late", "Q.quit", "Q.disable", "Q.destroy"));
   EXPECT_EQ(world.FrameCount(), 1);
 }
 
@@ -230,8 +230,8 @@ TEST_F(WorldTest, FramePhasesRunInTheFixedOrder) {
       Rec::OnUpdate();
       if (!done_) {
         done_ = true;
-        GetWorld()->Destroy(GetWorld()->FindInScenes<Rec>(true)->GetSceneObject()->GetTransform()->GetChild(0)
-                                ->GetSceneObject());
+        GetWorld()->Destroy(
+            GetWorld()->FindInScenes<Rec>(true)->GetSceneObject()->GetTransform()->GetChild(0)->GetSceneObject());
       }
     }
     bool done_ = false;
@@ -256,9 +256,8 @@ TEST_F(WorldTest, FramePhasesRunInTheFixedOrder) {
   };
   world.StartRoutine(host, R::Run());
   world.PumpFrame();
-  EXPECT_THAT(Take(), ElementsAre("posted t=0.250000", "early", "A.start", "D.start", "A.update", "D.update",
-                                  "routine", "A.late", "D.late", "appended", "appended2", "D.disable",
-                                  "D.destroy"));
+  EXPECT_THAT(Take(), ElementsAre("posted t=0.250000", "early", "A.start", "D.start", "A.update", "D.update", "routine",
+                                  "A.late", "D.late", "appended", "appended2", "D.disable", "D.destroy"));
   EXPECT_EQ(world.FrameCount(), 1);
   EXPECT_FLOAT_EQ(world.DeltaTime(), 0.25f);
 

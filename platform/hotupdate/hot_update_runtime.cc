@@ -20,8 +20,8 @@ namespace HotUpdate {
 namespace {
 
 struct State {
-  std::mutex mu;         // guards the record and the module list
-  std::mutex loadMu;     // one load at a time
+  std::mutex mu;      // guards the record and the module list
+  std::mutex loadMu;  // one load at a time
   std::vector<RecordEntry> record;
   std::vector<std::string> modules;
   std::atomic<bool> forceFile{false};
@@ -137,9 +137,9 @@ ElfCheck CheckElfHeader(std::span<const uint8_t> b) noexcept {
   if (b.size() < 4) return ElfCheck::TooShort;
   if (b[0] != 0x7F || b[1] != 'E' || b[2] != 'L' || b[3] != 'F') return ElfCheck::NotElf;
   if (b.size() < kHeaderSize) return ElfCheck::TooShort;
-  if (b[4] != 2) return ElfCheck::Not64Bit;           // EI_CLASS: ELFCLASS64
-  if (b[5] != 1) return ElfCheck::NotLittleEndian;    // EI_DATA: ELFDATA2LSB
-  if (b[6] != 1) return ElfCheck::NotElf;             // EI_VERSION
+  if (b[4] != 2) return ElfCheck::Not64Bit;                    // EI_CLASS: ELFCLASS64
+  if (b[5] != 1) return ElfCheck::NotLittleEndian;             // EI_DATA: ELFDATA2LSB
+  if (b[6] != 1) return ElfCheck::NotElf;                      // EI_VERSION
   if (ReadU16(&b[16]) != 3) return ElfCheck::NotSharedObject;  // e_type: ET_DYN
   if (ReadU16(&b[18]) != HostElfMachine()) return ElfCheck::WrongMachine;
   return ElfCheck::Ok;

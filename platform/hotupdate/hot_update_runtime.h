@@ -29,14 +29,14 @@ enum class MetadataMode : int32_t { SuperSet = 1 };
 
 // Result codes of RegisterMetadataSupplement.
 inline constexpr int32_t kSupplementOk = 0;
-inline constexpr int32_t kSupplementEmpty = 1;       // no bytes
-inline constexpr int32_t kSupplementBadMode = 2;     // a mode other than SuperSet
+inline constexpr int32_t kSupplementEmpty = 1;    // no bytes
+inline constexpr int32_t kSupplementBadMode = 2;  // a mode other than SuperSet
 
 // Codes of a module load in the record: 0 loaded, the entry's own non-zero
 // status, or one of these.
-inline constexpr int32_t kModuleRefusedImage = -1;   // not a loadable ELF image for this machine
-inline constexpr int32_t kModuleOpenFailed = -2;     // the bytes could not be stored or dlopen failed
-inline constexpr int32_t kModuleNoEntry = -3;        // no entry symbol
+inline constexpr int32_t kModuleRefusedImage = -1;  // not a loadable ELF image for this machine
+inline constexpr int32_t kModuleOpenFailed = -2;    // the bytes could not be stored or dlopen failed
+inline constexpr int32_t kModuleNoEntry = -3;       // no entry symbol
 
 enum class RecordKind { MetadataSupplement = 0, Module = 1 };
 

@@ -126,7 +126,8 @@ TEST(HotUpdateRuntime, AModuleFromABundleProvidesATemplateComponent) {
   auto keys = Net::Ed25519GenerateKeyPair();
   Engine::BundleWriter w;
   w.AddDataAsset("Fixture.dll.bytes", FixtureBytes(), Engine::BundleCodec::Zlib);
-  w.AddTemplate("gameentry.tmpl", R"({"name":"GameEntry","components":[{"type":"Fixture.Spinner","fields":{"speed":5}}]})");
+  w.AddTemplate("gameentry.tmpl",
+                R"({"name":"GameEntry","components":[{"type":"Fixture.Spinner","fields":{"speed":5}}]})");
   w.WriteFile(dir / "hotfix.respack", keys.PrivateKey);
 
   Engine::WorldConfig c = Quiet(dir.string());
@@ -143,10 +144,10 @@ TEST(HotUpdateRuntime, AModuleFromABundleProvidesATemplateComponent) {
   auto entry = world.Instantiate(tmpl);
   world.RunFrames(2);
   world.DestroyNow(entry);
-  EXPECT_THAT(world.GetConsole().Texts(Engine::LogLevel::Log),
-              ElementsAre("Fixture module entered as Fixture.dll", "Fixture.Spinner created speed=5",
-                          "Fixture.Spinner started", "Fixture.Spinner updated", "Fixture.Spinner updated",
-                          "Fixture.Spinner destroyed"));
+  EXPECT_THAT(
+      world.GetConsole().Texts(Engine::LogLevel::Log),
+      ElementsAre("Fixture module entered as Fixture.dll", "Fixture.Spinner created speed=5", "Fixture.Spinner started",
+                  "Fixture.Spinner updated", "Fixture.Spinner updated", "Fixture.Spinner destroyed"));
   EXPECT_TRUE(world.GetConsole().Texts(Engine::LogLevel::Error).empty());
   fs::remove_all(dir);
 }

@@ -28,8 +28,8 @@ namespace HotUpdate {
 inline constexpr uint32_t kModuleAbiVersion = 1;
 
 inline constexpr int32_t kModuleStatusOk = 0;
-inline constexpr int32_t kModuleStatusFailed = 1;        // the entry body threw
-inline constexpr int32_t kModuleStatusAbiMismatch = 2;   // built for another ABI version
+inline constexpr int32_t kModuleStatusFailed = 1;       // the entry body threw
+inline constexpr int32_t kModuleStatusAbiMismatch = 2;  // built for another ABI version
 
 }  // namespace HotUpdate
 
@@ -41,14 +41,14 @@ typedef int32_t (*BrennickModuleEntryFn)(uint32_t abiVersion, const char* module
 // std::string_view `name` and may throw (the entry reports it as a status).
 #define BRENNICK_MODULE_ENTRY(name)                                                                       \
   static void BrennickModuleBody(std::string_view name);                                                  \
-  extern "C" __attribute__((visibility("default"))) int32_t BrennickModuleEntry(uint32_t abiVersion,     \
-                                                                                 const char* moduleName) { \
-    if (abiVersion != ::HotUpdate::kModuleAbiVersion) return ::HotUpdate::kModuleStatusAbiMismatch; \
-    try {                                                                                                  \
+  extern "C" __attribute__((visibility("default"))) int32_t BrennickModuleEntry(uint32_t abiVersion,      \
+                                                                                const char* moduleName) { \
+    if (abiVersion != ::HotUpdate::kModuleAbiVersion) return ::HotUpdate::kModuleStatusAbiMismatch;       \
+    try {                                                                                                 \
       BrennickModuleBody(moduleName != nullptr ? std::string_view(moduleName) : std::string_view());      \
-      return ::HotUpdate::kModuleStatusOk;                                                            \
-    } catch (...) {                                                                                        \
-      return ::HotUpdate::kModuleStatusFailed;                                                        \
-    }                                                                                                      \
-  }                                                                                                        \
+      return ::HotUpdate::kModuleStatusOk;                                                                \
+    } catch (...) {                                                                                       \
+      return ::HotUpdate::kModuleStatusFailed;                                                            \
+    }                                                                                                     \
+  }                                                                                                       \
   static void BrennickModuleBody(std::string_view name)

@@ -51,10 +51,14 @@ std::string_view NextField(std::string_view& rest) noexcept {
 
 const char* FileName(PortTableKind kind) {
   switch (kind) {
-    case PortTableKind::Tcp: return "tcp";
-    case PortTableKind::Tcp6: return "tcp6";
-    case PortTableKind::Udp: return "udp";
-    case PortTableKind::Udp6: return "udp6";
+    case PortTableKind::Tcp:
+      return "tcp";
+    case PortTableKind::Tcp6:
+      return "tcp6";
+    case PortTableKind::Udp:
+      return "udp";
+    case PortTableKind::Udp6:
+      return "udp6";
   }
   return "tcp";
 }
@@ -123,7 +127,8 @@ std::string PortTable::Root() {
 
 std::string LocalIPv4Address() {
   char name[256] = {};
-  if (gethostname(name, sizeof(name) - 1) != 0) throw IOError(std::string("gethostname failed: ") + std::strerror(errno));
+  if (gethostname(name, sizeof(name) - 1) != 0)
+    throw IOError(std::string("gethostname failed: ") + std::strerror(errno));
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;

@@ -36,7 +36,6 @@ struct RegistryAccess {
   static const Type* MakeInstance(const detail::InstanceSpec& spec);
 };
 
-
 namespace {
 
 constexpr const char* kCastText = "Specified cast is not valid.";
@@ -170,17 +169,38 @@ bool NumberOf(const Object& o, int64_t& out) {
   if (t == nullptr || !(t->IsPrimitive() || t->IsEnum())) return false;
   const void* p = o.Raw();
   switch (t->Code()) {
-    case TypeCode::Boolean: out = *static_cast<const bool*>(p) ? 1 : 0; return true;
-    case TypeCode::Char: out = *static_cast<const char16_t*>(p); return true;
-    case TypeCode::SByte: out = *static_cast<const int8_t*>(p); return true;
-    case TypeCode::Byte: out = *static_cast<const uint8_t*>(p); return true;
-    case TypeCode::Int16: out = *static_cast<const int16_t*>(p); return true;
-    case TypeCode::UInt16: out = *static_cast<const uint16_t*>(p); return true;
-    case TypeCode::Int32: out = *static_cast<const int32_t*>(p); return true;
-    case TypeCode::UInt32: out = *static_cast<const uint32_t*>(p); return true;
-    case TypeCode::Int64: out = *static_cast<const int64_t*>(p); return true;
-    case TypeCode::UInt64: out = static_cast<int64_t>(*static_cast<const uint64_t*>(p)); return true;
-    default: return false;
+    case TypeCode::Boolean:
+      out = *static_cast<const bool*>(p) ? 1 : 0;
+      return true;
+    case TypeCode::Char:
+      out = *static_cast<const char16_t*>(p);
+      return true;
+    case TypeCode::SByte:
+      out = *static_cast<const int8_t*>(p);
+      return true;
+    case TypeCode::Byte:
+      out = *static_cast<const uint8_t*>(p);
+      return true;
+    case TypeCode::Int16:
+      out = *static_cast<const int16_t*>(p);
+      return true;
+    case TypeCode::UInt16:
+      out = *static_cast<const uint16_t*>(p);
+      return true;
+    case TypeCode::Int32:
+      out = *static_cast<const int32_t*>(p);
+      return true;
+    case TypeCode::UInt32:
+      out = *static_cast<const uint32_t*>(p);
+      return true;
+    case TypeCode::Int64:
+      out = *static_cast<const int64_t*>(p);
+      return true;
+    case TypeCode::UInt64:
+      out = static_cast<int64_t>(*static_cast<const uint64_t*>(p));
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -224,7 +244,9 @@ void RegistryAccess::RegisterBaseLibrary(ModuleBuilder& m) {
     return *static_cast<const Type* const*>(a) == *static_cast<const Type* const*>(b);
   };
   type->ops_.hash = [](const Type&, const void* a) { return (*static_cast<const Type* const*>(a))->GetHashCode(); };
-  type->ops_.to_text = [](std::string& out, const void* p) { out += (*static_cast<const Type* const*>(p))->FullName(); };
+  type->ops_.to_text = [](std::string& out, const void* p) {
+    out += (*static_cast<const Type* const*>(p))->FullName();
+  };
   s.type_type = type;
 
   m.GenericDefinition("System.Collections.Generic.List`1", TypeKind::Class);
@@ -357,7 +379,8 @@ Type* ModuleBuilder::NewType(std::type_index cpp, std::string_view fullName, Typ
     for (const Net::Type* t : module_->types_) {
       // An instance is named after its definition until its arguments are given.
       if (t->FullName() == fullName && !t->IsGenericTypeDefinition())
-        throw InvalidOperationError("Type registered twice in module " + module_->Name() + ": " + std::string(fullName));
+        throw InvalidOperationError("Type registered twice in module " + module_->Name() + ": " +
+                                    std::string(fullName));
     }
   }
   Net::Type* t = RegistryAccess::New(cpp);
@@ -510,24 +533,42 @@ const std::shared_ptr<DBNull>& DBNull::Value() {
 
 std::string_view TypeCodeName(TypeCode code) {
   switch (code) {
-    case TypeCode::Empty: return "Empty";
-    case TypeCode::Object: return "Object";
-    case TypeCode::DBNull: return "DBNull";
-    case TypeCode::Boolean: return "Boolean";
-    case TypeCode::Char: return "Char";
-    case TypeCode::SByte: return "SByte";
-    case TypeCode::Byte: return "Byte";
-    case TypeCode::Int16: return "Int16";
-    case TypeCode::UInt16: return "UInt16";
-    case TypeCode::Int32: return "Int32";
-    case TypeCode::UInt32: return "UInt32";
-    case TypeCode::Int64: return "Int64";
-    case TypeCode::UInt64: return "UInt64";
-    case TypeCode::Single: return "Single";
-    case TypeCode::Double: return "Double";
-    case TypeCode::Decimal: return "Decimal";
-    case TypeCode::DateTime: return "DateTime";
-    case TypeCode::String: return "String";
+    case TypeCode::Empty:
+      return "Empty";
+    case TypeCode::Object:
+      return "Object";
+    case TypeCode::DBNull:
+      return "DBNull";
+    case TypeCode::Boolean:
+      return "Boolean";
+    case TypeCode::Char:
+      return "Char";
+    case TypeCode::SByte:
+      return "SByte";
+    case TypeCode::Byte:
+      return "Byte";
+    case TypeCode::Int16:
+      return "Int16";
+    case TypeCode::UInt16:
+      return "UInt16";
+    case TypeCode::Int32:
+      return "Int32";
+    case TypeCode::UInt32:
+      return "UInt32";
+    case TypeCode::Int64:
+      return "Int64";
+    case TypeCode::UInt64:
+      return "UInt64";
+    case TypeCode::Single:
+      return "Single";
+    case TypeCode::Double:
+      return "Double";
+    case TypeCode::Decimal:
+      return "Decimal";
+    case TypeCode::DateTime:
+      return "DateTime";
+    case TypeCode::String:
+      return "String";
   }
   return "Object";
 }

@@ -353,13 +353,13 @@ struct BindHelper<R(A...)> {
 // Function traits of member and static function pointers.
 template <typename F>
 struct FnTraits;
-#define BRENNICK_FN_TRAITS(QUAL)                                   \
-  template <typename C, typename R, typename... A>                 \
-  struct FnTraits<R (C::*)(A...) QUAL> {                           \
-    using Class = C;                                               \
-    using Ret = R;                                                 \
-    static constexpr bool kStatic = false;                         \
-    using Args = std::tuple<A...>;                                 \
+#define BRENNICK_FN_TRAITS(QUAL)                   \
+  template <typename C, typename R, typename... A> \
+  struct FnTraits<R (C::*)(A...) QUAL> {           \
+    using Class = C;                               \
+    using Ret = R;                                 \
+    static constexpr bool kStatic = false;         \
+    using Args = std::tuple<A...>;                 \
   };
 BRENNICK_FN_TRAITS()
 BRENNICK_FN_TRAITS(const)
@@ -569,17 +569,12 @@ class TypeBuilder {
     t_->constants_.emplace_back(std::string(name), Object::Box(value));
     return *this;
   }
-  TypeBuilder& Value(std::string_view name, T value)
-    requires std::is_enum_v<T>
-  {
-    return Constant(name, value);
-  }
+  TypeBuilder& Value(std::string_view name, T value) requires std::is_enum_v<T> { return Constant(name, value); }
 
   // A field. Extras: a Visibility and any marks (NotSerializedFlag sets the
   // platform flag; a mark with MakeFieldAccessor<T, V> makes Accessor()).
   template <typename V, typename C, typename... X>
-    requires std::is_same_v<C, T>
-  TypeBuilder& Field(std::string_view name, V C::*p, X... extras) {
+  requires std::is_same_v<C, T> TypeBuilder& Field(std::string_view name, V C::*p, X... extras) {
     using F = std::remove_cv_t<V>;
     auto m = NewMember(MemberKind::Field, name, &TypeOf<F>);
     m->get_ = [p](const void* self) { return Object::Box(static_cast<const T*>(self)->*p); };
@@ -594,8 +589,8 @@ class TypeBuilder {
 
   // A read-write property from a getter and a setter.
   template <typename G, typename S, typename... X>
-    requires std::is_member_function_pointer_v<S>
-  TypeBuilder& Property(std::string_view name, G getter, S setter, X... extras) {
+  requires std::is_member_function_pointer_v<S> TypeBuilder& Property(std::string_view name, G getter, S setter,
+                                                                      X... extras) {
     using R = std::remove_cvref_t<std::invoke_result_t<G, T&>>;
     auto m = NewProperty<R>(name, getter);
     m->set_ = [setter](void* self, const Object& v) {
@@ -607,8 +602,9 @@ class TypeBuilder {
   }
   // A read-only property.
   template <typename G, typename... X>
-    requires(std::is_member_function_pointer_v<G> && !(std::is_member_function_pointer_v<X> || ...))
-  TypeBuilder& Property(std::string_view name, G getter, X... extras) {
+  requires(std::is_member_function_pointer_v<G> &&
+           !(std::is_member_function_pointer_v<X> || ...)) TypeBuilder& Property(std::string_view name, G getter,
+                                                                                 X... extras) {
     using R = std::remove_cvref_t<std::invoke_result_t<G, T&>>;
     auto m = NewProperty<R>(name, getter);
     (ApplyExtra<R>(*m, nullptr, std::move(extras)), ...);
@@ -704,8 +700,7 @@ class TypeBuilder {
     });
   }
   template <typename Fn, typename R, typename... A, size_t... I>
-  static Object InvokeWith(Fn fn, void* self, std::span<const Object> args, ArgMode mode,
-                           std::index_sequence<I...>) {
+  static Object InvokeWith(Fn fn, void* self, std::span<const Object> args, ArgMode mode, std::index_sequence<I...>) {
     using Tr = detail::FnTraits<Fn>;
     (void)args;
     (void)mode;
@@ -830,9 +825,16 @@ struct InstanceOf<Array<E>> {
   static const Type* Make() {
     const Type* e = TypeOf<E>();
     if (e == nullptr) return nullptr;
-    return MakeInstance({typeid(Array<E>), e->FullName() + "[]", TypeKind::Array, CollectionKind::Array, e,
-                         nullptr, {e}, BaseLibraryType("System.Collections.Generic.IList`1"),
-                         MakeHandleOps<Array<E>>(), ArrayOps<E>()});
+    return MakeInstance({typeid(Array<E>),
+                         e->FullName() + "[]",
+                         TypeKind::Array,
+                         CollectionKind::Array,
+                         e,
+                         nullptr,
+                         {e},
+                         BaseLibraryType("System.Collections.Generic.IList`1"),
+                         MakeHandleOps<Array<E>>(),
+                         ArrayOps<E>()});
   }
 };
 template <typename E>
@@ -841,9 +843,16 @@ struct InstanceOf<List<E>> {
     const Type* e = TypeOf<E>();
     if (e == nullptr) return nullptr;
     const Type* def = BaseLibraryType("System.Collections.Generic.List`1");
-    return MakeInstance({typeid(List<E>), def->FullName() + "[" + e->FullName() + "]", TypeKind::Class,
-                         CollectionKind::List, e, def, {e}, BaseLibraryType("System.Collections.Generic.IList`1"),
-                         MakeHandleOps<List<E>>(), ListOps<E>()});
+    return MakeInstance({typeid(List<E>),
+                         def->FullName() + "[" + e->FullName() + "]",
+                         TypeKind::Class,
+                         CollectionKind::List,
+                         e,
+                         def,
+                         {e},
+                         BaseLibraryType("System.Collections.Generic.IList`1"),
+                         MakeHandleOps<List<E>>(),
+                         ListOps<E>()});
   }
 };
 template <typename K, typename V, typename H, typename Q>
@@ -854,9 +863,15 @@ struct InstanceOf<Dictionary<K, V, H, Q>> {
     const Type* v = TypeOf<V>();
     if (k == nullptr || v == nullptr) return nullptr;
     const Type* def = BaseLibraryType("System.Collections.Generic.Dictionary`2");
-    return MakeInstance({typeid(D), def->FullName() + "[" + k->FullName() + "," + v->FullName() + "]",
-                         TypeKind::Class, CollectionKind::Dictionary, nullptr, def, {k, v},
-                         BaseLibraryType("System.Collections.Generic.IDictionary`2"), MakeHandleOps<D>(),
+    return MakeInstance({typeid(D),
+                         def->FullName() + "[" + k->FullName() + "," + v->FullName() + "]",
+                         TypeKind::Class,
+                         CollectionKind::Dictionary,
+                         nullptr,
+                         def,
+                         {k, v},
+                         BaseLibraryType("System.Collections.Generic.IDictionary`2"),
+                         MakeHandleOps<D>(),
                          DictionaryOps<D, K, V>()});
   }
 };
@@ -868,8 +883,16 @@ struct InstanceOf<E*> {
     } else {
       const Type* e = TypeOf<std::remove_cv_t<E>>();
       if (e == nullptr) return nullptr;
-      return MakeInstance({typeid(E*), e->FullName() + "*", TypeKind::Pointer, CollectionKind::None, e, nullptr,
-                           {}, nullptr, MakeValueOps<E*>(), {}});
+      return MakeInstance({typeid(E*),
+                           e->FullName() + "*",
+                           TypeKind::Pointer,
+                           CollectionKind::None,
+                           e,
+                           nullptr,
+                           {},
+                           nullptr,
+                           MakeValueOps<E*>(),
+                           {}});
     }
   }
 };

@@ -280,8 +280,8 @@ TEST_F(RegistryTest, MemberOrderAcrossInheritance) {
   EXPECT_EQ(Names(p->GetFields(Net::kAllInstance)),
             (std::vector<std::string>{"hp", "nick", "items", "path", "bags", "boxed", "secret", "color", "id", "last",
                                       "prot"}));
-  EXPECT_EQ(Names(p->GetFields()), (std::vector<std::string>{"hp", "nick", "items", "path", "bags", "boxed", "color",
-                                                             "id", "last"}));
+  EXPECT_EQ(Names(p->GetFields()),
+            (std::vector<std::string>{"hp", "nick", "items", "path", "bags", "boxed", "color", "id", "last"}));
   EXPECT_EQ(Names(TypeOf<Unit>()->GetFields(Net::kAllInstance)),
             (std::vector<std::string>{"id", "last", "prot", "priv"}));
   EXPECT_EQ(Names(p->GetFields(Net::kAllInstance | Net::BindingFlags::DeclaredOnly)).size(), 8u);
@@ -324,9 +324,9 @@ TEST_F(RegistryTest, Marks) {
   EXPECT_TRUE(secret->GetMarks().Has(typeid(NonSerialized)));
   EXPECT_FALSE(hp->IsNotSerialized());
   EXPECT_EQ(secret->GetVisibility(), Net::Visibility::Private);
-  EXPECT_NE(p->GetMethod("OnLoad", Net::BindingFlags::Static | Net::BindingFlags::NonPublic)
-                ->GetMark<Net::LoadTimeMethod>(),
-            nullptr);
+  EXPECT_NE(
+      p->GetMethod("OnLoad", Net::BindingFlags::Static | Net::BindingFlags::NonPublic)->GetMark<Net::LoadTimeMethod>(),
+      nullptr);
 }
 
 TEST_F(RegistryTest, ConstructorsBySignature) {

@@ -58,10 +58,10 @@ std::string_view TypeCodeName(TypeCode code);
 
 enum class TypeKind : uint8_t {
   Void,
-  Primitive,   // bool, char16_t, the integers, float, double
+  Primitive,  // bool, char16_t, the integers, float, double
   Enum,
-  Struct,      // value kinds boxed by copy, Decimal, DateTime, TimeSpan included
-  Class,       // held by shared reference; String, Object, lists and dictionaries too
+  Struct,  // value kinds boxed by copy, Decimal, DateTime, TimeSpan included
+  Class,   // held by shared reference; String, Object, lists and dictionaries too
   Interface,
   Array,
   Pointer,
@@ -88,8 +88,7 @@ constexpr bool HasFlag(BindingFlags set, BindingFlags f) {
   return (static_cast<uint32_t>(set) & static_cast<uint32_t>(f)) != 0;
 }
 inline constexpr BindingFlags kPublicInstance = BindingFlags::Public | BindingFlags::Instance;
-inline constexpr BindingFlags kAllInstance =
-    BindingFlags::Public | BindingFlags::NonPublic | BindingFlags::Instance;
+inline constexpr BindingFlags kAllInstance = BindingFlags::Public | BindingFlags::NonPublic | BindingFlags::Instance;
 
 // A boxed value: null, or a value with its registered type. Value kinds are
 // held by copy in a box that copies of the Object share (a member set through
@@ -446,8 +445,7 @@ class Type {
   // Field first, then property.
   const MemberInfo* GetMember(std::string_view name, BindingFlags flags = kPublicInstance) const;
   const MethodInfo* GetMethod(std::string_view name, BindingFlags flags = kPublicInstance) const;
-  const MethodInfo* GetMethod(std::string_view name, int32_t paramCount,
-                              BindingFlags flags = kPublicInstance) const;
+  const MethodInfo* GetMethod(std::string_view name, int32_t paramCount, BindingFlags flags = kPublicInstance) const;
   // Static methods, public and not.
   std::vector<const MethodInfo*> GetStaticMethods() const;
 

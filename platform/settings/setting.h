@@ -28,7 +28,7 @@ constexpr bool AtomicSetting() {
 }
 template <typename T>
 inline constexpr bool kAtomicSetting = AtomicSetting<T>();
-}
+}  // namespace detail
 
 template <typename T>
 class Setting {

@@ -42,7 +42,7 @@ struct FaultPlan {
   int32_t status = 0;                  // answered instead, with a short body ...
   int32_t statusCount = 0;             // ... for this many requests
   bool ignoreRange = false;
-  std::string redirectTo;              // answered as 302 with this Location
+  std::string redirectTo;                                    // answered as 302 with this Location
   std::vector<std::pair<std::string, std::string>> headers;  // added to file answers
 
   static FaultPlan Cut(uint64_t after) {

@@ -19,7 +19,8 @@ class TestServerTest : public ::testing::Test {
  protected:
   TestServerTest() {
     static int counter = 0;
-    root_ = fs::temp_directory_path() / ("test_server_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+    root_ = fs::temp_directory_path() /
+            ("test_server_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
     fs::create_directories(root_ / "sub");
     std::ofstream(root_ / "a.txt", std::ios::binary) << "0123456789";
     std::ofstream(root_ / "sub" / "big.bin", std::ios::binary) << std::string(100000, 'x');
@@ -38,8 +39,10 @@ class TestServerTest : public ::testing::Test {
   static bool WaitFor(const std::function<bool()>& pred) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!pred())
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (std::chrono::steady_clock::now() > deadline)
+        return false;
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
   }
 

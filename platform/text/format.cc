@@ -21,9 +21,14 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 void FormatArg::AppendTo(std::string& out, std::string_view format) const {
   switch (kind_) {
-    case Kind::Null: return;
-    case Kind::Bool: out += b_ ? "True" : "False"; return;
-    case Kind::Char: out.push_back(ch_); return;
+    case Kind::Null:
+      return;
+    case Kind::Bool:
+      out += b_ ? "True" : "False";
+      return;
+    case Kind::Char:
+      out.push_back(ch_);
+      return;
     case Kind::Int: {
       const bool negative = i_.value < 0;
       uint64_t bits = static_cast<uint64_t>(i_.value);
@@ -32,11 +37,21 @@ void FormatArg::AppendTo(std::string& out, std::string_view format) const {
       detail::AppendIntegerNumber(out, magnitude, negative, bits, i_.width, format);
       return;
     }
-    case Kind::UInt: detail::AppendIntegerNumber(out, u_, false, u_, 8, format); return;
-    case Kind::Double: AppendNumber(out, d_, format); return;
-    case Kind::Float: AppendNumber(out, f_, format); return;
-    case Kind::Text: out.append(s_.data, s_.size); return;
-    case Kind::Custom: c_.write(out, c_.value, format); return;
+    case Kind::UInt:
+      detail::AppendIntegerNumber(out, u_, false, u_, 8, format);
+      return;
+    case Kind::Double:
+      AppendNumber(out, d_, format);
+      return;
+    case Kind::Float:
+      AppendNumber(out, f_, format);
+      return;
+    case Kind::Text:
+      out.append(s_.data, s_.size);
+      return;
+    case Kind::Custom:
+      c_.write(out, c_.value, format);
+      return;
   }
 }
 

@@ -31,8 +31,8 @@ class FormatArg {
   FormatArg() noexcept : kind_(Kind::Null) {}
 
   template <typename T>
-    requires(!std::is_same_v<std::remove_cvref_t<T>, FormatArg>)
-  FormatArg(const T& value) noexcept {  // NOLINT: implicit by design
+  requires(!std::is_same_v<std::remove_cvref_t<T>, FormatArg>) FormatArg(const T& value)
+  noexcept {  // NOLINT: implicit by design
     using V = std::remove_cvref_t<T>;
     if constexpr (std::is_same_v<V, bool>) {
       kind_ = Kind::Bool;
@@ -52,8 +52,7 @@ class FormatArg {
       f_ = value;
     } else if constexpr (std::is_same_v<V, std::nullptr_t>) {
       kind_ = Kind::Null;
-    } else if constexpr (std::is_pointer_v<V> &&
-                         std::is_same_v<std::remove_cv_t<std::remove_pointer_t<V>>, char>) {
+    } else if constexpr (std::is_pointer_v<V> && std::is_same_v<std::remove_cv_t<std::remove_pointer_t<V>>, char>) {
       if (value == nullptr) {
         kind_ = Kind::Null;
       } else {

@@ -285,7 +285,9 @@ void AppendCustom(std::string& out, Number& n, std::string_view f) {
   for (size_t i = 0; i < f.size(); ++i) {
     const char ch = f[i];
     switch (ch) {
-      case '#': digitCount++; break;
+      case '#':
+        digitCount++;
+        break;
       case '0':
         if (firstDigit == 0x7FFFFFFF) firstDigit = digitCount;
         digitCount++;
@@ -328,7 +330,8 @@ void AppendCustom(std::string& out, Number& n, std::string_view f) {
         if (j < f.size() && f[j] == '0') throw FormatError(kBadFormat);
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   if (decimalPos < 0) decimalPos = digitCount;
@@ -417,8 +420,7 @@ void AppendCustom(std::string& out, Number& n, std::string_view f) {
 
 enum class Kind { Integer, Floating, Decimal };
 
-void AppendNumberText(std::string& out, Number& n, std::string_view format, Kind kind,
-                      int defaultPrecision) {
+void AppendNumberText(std::string& out, Number& n, std::string_view format, Kind kind, int defaultPrecision) {
   const Spec spec = ParseSpec(format);
   if (spec.letter == 0) {
     AppendCustom(out, n, format);
@@ -472,9 +474,7 @@ void AppendNumberText(std::string& out, Number& n, std::string_view format, Kind
   }
 }
 
-bool IsDecimalKeepingFormat(std::string_view format) {
-  return format.empty() || format == "G" || format == "g";
-}
+bool IsDecimalKeepingFormat(std::string_view format) { return format.empty() || format == "G" || format == "g"; }
 
 void AppendSpecial(std::string& out, double value) {
   if (std::isnan(value))
@@ -550,8 +550,8 @@ int32_t ExactDecimalDigits(double value, std::string& digits) {
 
 namespace detail {
 
-void AppendIntegerNumber(std::string& out, uint64_t magnitude, bool negative, uint64_t bits,
-                         int byteWidth, std::string_view format) {
+void AppendIntegerNumber(std::string& out, uint64_t magnitude, bool negative, uint64_t bits, int byteWidth,
+                         std::string_view format) {
   if (format.empty()) {
     char buf[24];
     int len = 0;
@@ -599,18 +599,15 @@ void AppendIntegerNumber(std::string& out, uint64_t magnitude, bool negative, ui
 
 }  // namespace detail
 
-void AppendNumber(std::string& out, double value, std::string_view format) {
-  AppendFloating(out, value, format, 15);
-}
+void AppendNumber(std::string& out, double value, std::string_view format) { AppendFloating(out, value, format, 15); }
 
 void AppendNumber(std::string& out, float value, std::string_view format) {
   AppendFloating(out, static_cast<double>(value), format, 7);
 }
 
-void AppendDecimalDigits(std::string& out, bool negative, std::string_view digits,
-                         int32_t pointPos, std::string_view format) {
-  if (digits.size() > static_cast<size_t>(kMaxDigits))
-    throw ArgumentError("Too many digits.", "digits");
+void AppendDecimalDigits(std::string& out, bool negative, std::string_view digits, int32_t pointPos,
+                         std::string_view format) {
+  if (digits.size() > static_cast<size_t>(kMaxDigits)) throw ArgumentError("Too many digits.", "digits");
   for (char c : digits)
     if (c < '0' || c > '9') throw ArgumentError("Digits must be 0 to 9.", "digits");
   const Spec spec = ParseSpec(format);
@@ -628,8 +625,8 @@ void AppendDecimalDigits(std::string& out, bool negative, std::string_view digit
     // Keep the digits after the point as given, leading zeros of the
     // integer part dropped.
     if (pointPos > 0) {
-      const size_t intDigits = static_cast<size_t>(pointPos) < digits.size() ? static_cast<size_t>(pointPos)
-                                                                             : digits.size();
+      const size_t intDigits =
+          static_cast<size_t>(pointPos) < digits.size() ? static_cast<size_t>(pointPos) : digits.size();
       std::string_view rest;
       if (lead >= intDigits) {  // the integer part is zero
         rest = digits.substr(intDigits);
@@ -659,8 +656,7 @@ void AppendDecimalDigits(std::string& out, bool negative, std::string_view digit
   AppendNumberText(out, n, format, Kind::Decimal, 0);
 }
 
-std::string FormatDecimalDigits(bool negative, std::string_view digits, int32_t pointPos,
-                                std::string_view format) {
+std::string FormatDecimalDigits(bool negative, std::string_view digits, int32_t pointPos, std::string_view format) {
   std::string s;
   AppendDecimalDigits(s, negative, digits, pointPos, format);
   return s;

@@ -29,14 +29,13 @@ namespace Net {
 namespace detail {
 // `magnitude` is |value|; `bits` is the value's two's-complement pattern at
 // its own width (for X), `byteWidth` that width.
-void AppendIntegerNumber(std::string& out, uint64_t magnitude, bool negative, uint64_t bits,
-                         int byteWidth, std::string_view format);
+void AppendIntegerNumber(std::string& out, uint64_t magnitude, bool negative, uint64_t bits, int byteWidth,
+                         std::string_view format);
 
 template <typename T>
-concept NumberInteger = std::is_integral_v<T> && !std::is_same_v<T, bool> &&
-                        !std::is_same_v<T, char> && !std::is_same_v<T, wchar_t> &&
-                        !std::is_same_v<T, char8_t> && !std::is_same_v<T, char16_t> &&
-                        !std::is_same_v<T, char32_t>;
+concept NumberInteger =
+    std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char> && !std::is_same_v<T, wchar_t> &&
+    !std::is_same_v<T, char8_t> && !std::is_same_v<T, char16_t> && !std::is_same_v<T, char32_t>;
 }  // namespace detail
 
 // Appends the text of a number under a format (see above). FormatError for
@@ -49,14 +48,13 @@ void AppendNumber(std::string& out, T value, std::string_view format = {}) {
   using U = std::make_unsigned_t<T>;
   const bool negative = value < 0;
   const uint64_t bits = static_cast<uint64_t>(static_cast<U>(value));
-  const uint64_t magnitude =
-      negative ? uint64_t{0} - static_cast<uint64_t>(static_cast<int64_t>(value)) : bits;
+  const uint64_t magnitude = negative ? uint64_t{0} - static_cast<uint64_t>(static_cast<int64_t>(value)) : bits;
   detail::AppendIntegerNumber(out, magnitude, negative, bits, static_cast<int>(sizeof(T)), format);
 }
 
 template <typename T>
-  requires(detail::NumberInteger<T> || std::is_floating_point_v<T>)
-std::string FormatNumber(T value, std::string_view format = {}) {
+requires(detail::NumberInteger<T> || std::is_floating_point_v<T>) std::string
+    FormatNumber(T value, std::string_view format = {}) {
   std::string s;
   if constexpr (std::is_same_v<T, long double>)
     AppendNumber(s, static_cast<double>(value), format);
@@ -72,10 +70,9 @@ std::string FormatNumber(T value, std::string_view format = {}) {
 // 64 digits). With the empty format or "G"/"g" without precision the digits
 // are written as given, trailing zeros kept ("150", 1 → "1.50"), never in
 // exponent form. D and X raise FormatError.
-std::string FormatDecimalDigits(bool negative, std::string_view digits, int32_t pointPos,
-                                std::string_view format);
-void AppendDecimalDigits(std::string& out, bool negative, std::string_view digits,
-                         int32_t pointPos, std::string_view format);
+std::string FormatDecimalDigits(bool negative, std::string_view digits, int32_t pointPos, std::string_view format);
+void AppendDecimalDigits(std::string& out, bool negative, std::string_view digits, int32_t pointPos,
+                         std::string_view format);
 
 // Exact decimal expansion of a finite double: appends all significant digits
 // of |value| (no leading or trailing zeros) and returns the decimal exponent

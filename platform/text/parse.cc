@@ -15,8 +15,7 @@ bool IsParseSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Sign and magnitude of an integer text; Overflow past `limit`.
-ParseStatus ParseMagnitude(std::string_view text, uint64_t limit, uint64_t& magnitude,
-                           bool& negative) {
+ParseStatus ParseMagnitude(std::string_view text, uint64_t limit, uint64_t& magnitude, bool& negative) {
   std::string_view t = TrimParseWhiteSpace(text);
   negative = false;
   size_t i = 0;
@@ -53,8 +52,7 @@ ParseStatus ParseInteger(std::string_view text, T& out) {
     if (!negative && mag > maxPos) return ParseStatus::Overflow;
     out = negative ? static_cast<T>(static_cast<int64_t>(uint64_t{0} - mag)) : static_cast<T>(mag);
   } else {
-    const ParseStatus s =
-        ParseMagnitude(text, static_cast<uint64_t>(std::numeric_limits<T>::max()), mag, negative);
+    const ParseStatus s = ParseMagnitude(text, static_cast<uint64_t>(std::numeric_limits<T>::max()), mag, negative);
     if (s != ParseStatus::Ok) return s;
     if (negative && mag != 0) return ParseStatus::Overflow;
     out = static_cast<T>(mag);
@@ -228,10 +226,17 @@ ParseStatus ParseDouble(std::string_view text, double& out) {
   const ParseStatus s = ScanFloat(text, d, special);
   if (s != ParseStatus::Ok) return s;
   switch (special) {
-    case Special::NaN: out = std::numeric_limits<double>::quiet_NaN(); return ParseStatus::Ok;
-    case Special::PosInf: out = std::numeric_limits<double>::infinity(); return ParseStatus::Ok;
-    case Special::NegInf: out = -std::numeric_limits<double>::infinity(); return ParseStatus::Ok;
-    case Special::None: break;
+    case Special::NaN:
+      out = std::numeric_limits<double>::quiet_NaN();
+      return ParseStatus::Ok;
+    case Special::PosInf:
+      out = std::numeric_limits<double>::infinity();
+      return ParseStatus::Ok;
+    case Special::NegInf:
+      out = -std::numeric_limits<double>::infinity();
+      return ParseStatus::Ok;
+    case Special::None:
+      break;
   }
   double v;
   if (d.count == 0 || d.count + d.exp10 < -325) {
@@ -258,10 +263,17 @@ ParseStatus ParseFloat(std::string_view text, float& out) {
   const ParseStatus s = ScanFloat(text, d, special);
   if (s != ParseStatus::Ok) return s;
   switch (special) {
-    case Special::NaN: out = std::numeric_limits<float>::quiet_NaN(); return ParseStatus::Ok;
-    case Special::PosInf: out = std::numeric_limits<float>::infinity(); return ParseStatus::Ok;
-    case Special::NegInf: out = -std::numeric_limits<float>::infinity(); return ParseStatus::Ok;
-    case Special::None: break;
+    case Special::NaN:
+      out = std::numeric_limits<float>::quiet_NaN();
+      return ParseStatus::Ok;
+    case Special::PosInf:
+      out = std::numeric_limits<float>::infinity();
+      return ParseStatus::Ok;
+    case Special::NegInf:
+      out = -std::numeric_limits<float>::infinity();
+      return ParseStatus::Ok;
+    case Special::None:
+      break;
   }
   float v;
   if (d.count == 0 || d.count + d.exp10 < -47) {
@@ -308,13 +320,9 @@ ParseStatus ParseValue(std::string_view text, uint16_t& out) noexcept { return P
 ParseStatus ParseValue(std::string_view text, int32_t& out) noexcept { return ParseInteger(text, out); }
 ParseStatus ParseValue(std::string_view text, uint32_t& out) noexcept { return ParseInteger(text, out); }
 ParseStatus ParseValue(std::string_view text, long& out) noexcept { return ParseInteger(text, out); }
-ParseStatus ParseValue(std::string_view text, unsigned long& out) noexcept {
-  return ParseInteger(text, out);
-}
+ParseStatus ParseValue(std::string_view text, unsigned long& out) noexcept { return ParseInteger(text, out); }
 ParseStatus ParseValue(std::string_view text, long long& out) noexcept { return ParseInteger(text, out); }
-ParseStatus ParseValue(std::string_view text, unsigned long long& out) noexcept {
-  return ParseInteger(text, out);
-}
+ParseStatus ParseValue(std::string_view text, unsigned long long& out) noexcept { return ParseInteger(text, out); }
 ParseStatus ParseValue(std::string_view text, float& out) noexcept { return ParseFloat(text, out); }
 ParseStatus ParseValue(std::string_view text, double& out) noexcept { return ParseDouble(text, out); }
 
@@ -337,8 +345,7 @@ void ThrowParseFormat() { throw FormatError("Input string was not in a correct f
 
 void ThrowParseOverflow(std::string_view typeName) {
   std::string article = (!typeName.empty() && (typeName[0] == 'I' || typeName[0] == 'U')) ? "an " : "a ";
-  throw OverflowError("Value was either too large or too small for " + article + std::string(typeName) +
-                      ".");
+  throw OverflowError("Value was either too large or too small for " + article + std::string(typeName) + ".");
 }
 
 }  // namespace detail

@@ -48,9 +48,9 @@ ParseStatus ParseValue(std::string_view text, double& out) noexcept;
 ParseStatus ParseValue(std::string_view text, bool& out) noexcept;
 
 template <typename T>
-  requires requires(std::string_view s, T& v) {
-    { ParseValue(s, v) } -> std::same_as<ParseStatus>;
-  }
+requires requires(std::string_view s, T& v) {
+  { ParseValue(s, v) } -> std::same_as<ParseStatus>;
+}
 bool TryParseValue(std::string_view text, T& out) noexcept(noexcept(ParseValue(text, out))) {
   return ParseValue(text, out) == ParseStatus::Ok;
 }
@@ -64,17 +64,28 @@ namespace detail {
 
 template <typename T>
 constexpr std::string_view ParseTypeName() {
-  if constexpr (std::is_same_v<T, int8_t>) return "SByte";
-  else if constexpr (std::is_same_v<T, uint8_t>) return "Byte";
-  else if constexpr (std::is_same_v<T, int16_t>) return "Int16";
-  else if constexpr (std::is_same_v<T, uint16_t>) return "UInt16";
-  else if constexpr (std::is_same_v<T, int32_t>) return "Int32";
-  else if constexpr (std::is_same_v<T, uint32_t>) return "UInt32";
-  else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) return "Int64";
-  else if constexpr (std::is_integral_v<T>) return "UInt64";
-  else if constexpr (std::is_same_v<T, float>) return "Single";
-  else if constexpr (std::is_same_v<T, double>) return "Double";
-  else return "value";
+  if constexpr (std::is_same_v<T, int8_t>)
+    return "SByte";
+  else if constexpr (std::is_same_v<T, uint8_t>)
+    return "Byte";
+  else if constexpr (std::is_same_v<T, int16_t>)
+    return "Int16";
+  else if constexpr (std::is_same_v<T, uint16_t>)
+    return "UInt16";
+  else if constexpr (std::is_same_v<T, int32_t>)
+    return "Int32";
+  else if constexpr (std::is_same_v<T, uint32_t>)
+    return "UInt32";
+  else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>)
+    return "Int64";
+  else if constexpr (std::is_integral_v<T>)
+    return "UInt64";
+  else if constexpr (std::is_same_v<T, float>)
+    return "Single";
+  else if constexpr (std::is_same_v<T, double>)
+    return "Double";
+  else
+    return "value";
 }
 
 template <typename T>
@@ -88,14 +99,16 @@ concept HasTryParse = requires(std::string_view s, T& v) {
 }  // namespace detail
 
 template <typename T>
-  requires(detail::HasParseStatus<T> || detail::HasTryParse<T>)
-T Parse(std::string_view text) {
+requires(detail::HasParseStatus<T> || detail::HasTryParse<T>) T Parse(std::string_view text) {
   T out{};
   if constexpr (detail::HasParseStatus<T>) {
     switch (ParseValue(text, out)) {
-      case ParseStatus::Ok: return out;
-      case ParseStatus::Overflow: detail::ThrowParseOverflow(detail::ParseTypeName<T>());
-      case ParseStatus::Format: break;
+      case ParseStatus::Ok:
+        return out;
+      case ParseStatus::Overflow:
+        detail::ThrowParseOverflow(detail::ParseTypeName<T>());
+      case ParseStatus::Format:
+        break;
     }
     detail::ThrowParseFormat();
   } else {
@@ -105,8 +118,7 @@ T Parse(std::string_view text) {
 }
 
 template <typename T>
-  requires(detail::HasParseStatus<T> || detail::HasTryParse<T>)
-bool TryParse(std::string_view text, T& out) {
+requires(detail::HasParseStatus<T> || detail::HasTryParse<T>) bool TryParse(std::string_view text, T& out) {
   if constexpr (detail::HasParseStatus<T>) {
     return ParseValue(text, out) == ParseStatus::Ok;
   } else {

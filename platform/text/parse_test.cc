@@ -45,7 +45,9 @@ TEST(ParseTest, IntegerTable) {
       {"1,000", ParseStatus::Format, 0},
       {"1.0", ParseStatus::Format, 0},
       {"0x10", ParseStatus::Format, 0},
-      {"\xC2\xA0" "5", ParseStatus::Format, 0},  // U+00A0 is not allowed around numbers
+      {"\xC2\xA0"
+       "5",
+       ParseStatus::Format, 0},  // U+00A0 is not allowed around numbers
       {"--1", ParseStatus::Format, 0},
   };
   for (const auto& c : cases) {
@@ -134,8 +136,7 @@ TEST(ParseTest, DoubleTable) {
       // Ties between two doubles go to the even one.
       {"9007199254740993", 9007199254740992.0},
       {"9007199254740995", 9007199254740996.0},
-      {"9007199254740993.00000000000000000000000000000000000000000000000000000000000001",
-       9007199254740994.0},
+      {"9007199254740993.00000000000000000000000000000000000000000000000000000000000001", 9007199254740994.0},
       {"0.1000000000000000055511151231257827021181583404541015625", 0.1},
       {"123456789012345678901234567890", 1.2345678901234568e29},
       {"0.000000000000000000000000000000000000001", 1e-39},
@@ -151,8 +152,8 @@ TEST(ParseTest, DoubleTable) {
   double negZero = 1;
   ASSERT_EQ(ParseValue("-1e-999999", negZero), ParseStatus::Ok);
   EXPECT_TRUE(negZero == 0 && std::signbit(negZero));
-  for (const char* t : {"", ".", "e5", "1e", "1e+", ",1", "1.2.3", "1.,2", "0x10", "nan", "infinity",
-                        "+Infinity", "1 e5", "--1", "1e5.5", "1d"})
+  for (const char* t : {"", ".", "e5", "1e", "1e+", ",1", "1.2.3", "1.,2", "0x10", "nan", "infinity", "+Infinity",
+                        "1 e5", "--1", "1e5.5", "1d"})
     EXPECT_EQ(Status<double>(t), ParseStatus::Format) << t;
   for (const char* t : {"1e309", "-1.8e308", "1.7976931348623159e308", "1e999999999999"})
     EXPECT_EQ(Status<double>(t), ParseStatus::Overflow) << t;

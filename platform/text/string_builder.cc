@@ -6,7 +6,8 @@ namespace Net {
 namespace {
 
 [[noreturn]] void ThrowRange(const char* param) {
-  throw ArgumentOutOfRangeError(param, "Index was out of range. Must be non-negative and less than the size of the collection.");
+  throw ArgumentOutOfRangeError(
+      param, "Index was out of range. Must be non-negative and less than the size of the collection.");
 }
 
 }  // namespace
@@ -16,7 +17,9 @@ StringBuilder::StringBuilder(int32_t capacity) {
   buf_.reserve(static_cast<size_t>(capacity));
 }
 
-StringBuilder::StringBuilder(std::u16string_view text, int32_t capacity) : StringBuilder(capacity) { buf_.append(text); }
+StringBuilder::StringBuilder(std::u16string_view text, int32_t capacity) : StringBuilder(capacity) {
+  buf_.append(text);
+}
 
 void StringBuilder::Length(int32_t length) {
   if (length < 0) ThrowRange("value");

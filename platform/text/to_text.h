@@ -83,8 +83,7 @@ void AppendText(std::string& out, const T& value, std::string_view format = {}) 
     out += value ? "True" : "False";
   } else if constexpr (std::is_same_v<V, char>) {
     out += value;
-  } else if constexpr (std::is_same_v<V, char16_t> || std::is_same_v<V, char32_t> ||
-                       std::is_same_v<V, char8_t>) {
+  } else if constexpr (std::is_same_v<V, char16_t> || std::is_same_v<V, char32_t> || std::is_same_v<V, char8_t>) {
     AppendUtf8(out, static_cast<char32_t>(value));
   } else if constexpr (detail::NumberInteger<V>) {
     AppendNumber(out, value, format);
@@ -93,11 +92,9 @@ void AppendText(std::string& out, const T& value, std::string_view format = {}) 
   } else if constexpr (std::is_floating_point_v<V>) {
     AppendNumber(out, value, format);
   } else if constexpr (std::is_same_v<V, std::nullptr_t>) {
-  } else if constexpr (std::is_pointer_v<V> &&
-                       std::is_same_v<std::remove_cv_t<std::remove_pointer_t<V>>, char>) {
+  } else if constexpr (std::is_pointer_v<V> && std::is_same_v<std::remove_cv_t<std::remove_pointer_t<V>>, char>) {
     if (value != nullptr) out.append(value);
-  } else if constexpr (std::is_pointer_v<V> &&
-                       std::is_same_v<std::remove_cv_t<std::remove_pointer_t<V>>, char16_t>) {
+  } else if constexpr (std::is_pointer_v<V> && std::is_same_v<std::remove_cv_t<std::remove_pointer_t<V>>, char16_t>) {
     if (value != nullptr) out += Utf16ToUtf8(std::u16string_view(value));
   } else if constexpr (detail::TextLike<V>) {
     out.append(std::string_view(value));
@@ -117,8 +114,8 @@ void AppendText(std::string& out, const T& value, std::string_view format = {}) 
     using U = std::underlying_type_t<V>;
     const U raw = static_cast<U>(value);
     if (!detail::IsIntegerFormat(format)) {
-      const int64_t wide = std::is_signed_v<U> ? static_cast<int64_t>(raw)
-                                               : static_cast<int64_t>(static_cast<uint64_t>(raw));
+      const int64_t wide =
+          std::is_signed_v<U> ? static_cast<int64_t>(raw) : static_cast<int64_t>(static_cast<uint64_t>(raw));
       if (detail::AppendEnumName(out, std::type_index(typeid(V)), wide)) return;
       format = {};
     }

@@ -24,9 +24,12 @@ bool TypeName(std::type_index type, std::string& out) {
 
 bool EnumName(std::type_index type, int64_t value, std::string& out) {
   if (type != std::type_index(typeid(Mode))) return false;
-  if (value == 0) out += "Off";
-  else if (value == 1) out += "On";
-  else return false;
+  if (value == 0)
+    out += "Off";
+  else if (value == 1)
+    out += "On";
+  else
+    return false;
   return true;
 }
 

@@ -12,8 +12,8 @@ size_t LeadingSpace(std::string_view s) {
   if (s.empty()) return 0;
   if (b(0) < 0x80) return IsWhiteSpace(b(0)) ? 1 : 0;
   if (b(0) == 0xC2 && s.size() >= 2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
-  if ((b(0) == 0xE1 || b(0) == 0xE2 || b(0) == 0xE3) && s.size() >= 3 &&
-      (b(1) & 0xC0) == 0x80 && (b(2) & 0xC0) == 0x80) {
+  if ((b(0) == 0xE1 || b(0) == 0xE2 || b(0) == 0xE3) && s.size() >= 3 && (b(1) & 0xC0) == 0x80 &&
+      (b(2) & 0xC0) == 0x80) {
     const char32_t c = (char32_t(b(0) & 0x0F) << 12) | (char32_t(b(1) & 0x3F) << 6) | (b(2) & 0x3F);
     return IsWhiteSpace(c) ? 3 : 0;
   }

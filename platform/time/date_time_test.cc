@@ -219,7 +219,7 @@ TEST(DateTimeTest, RealClockConversionsUnderASetZone) {
   setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
   tzset();
   auto local = [](int d, int mo, int h, int mi) { return DateTime(2024, mo, d, h, mi, 0, DateTimeKind::Local); };
-  EXPECT_EQ(local(31, 3, 2, 30).ToUniversalTime(), DateTime(2024, 3, 31, 1, 30, 0));   // skipped
+  EXPECT_EQ(local(31, 3, 2, 30).ToUniversalTime(), DateTime(2024, 3, 31, 1, 30, 0));    // skipped
   EXPECT_EQ(local(27, 10, 2, 30).ToUniversalTime(), DateTime(2024, 10, 27, 1, 30, 0));  // repeated
   EXPECT_EQ(local(1, 7, 12, 0).ToUniversalTime(), DateTime(2024, 7, 1, 10, 0, 0));
   EXPECT_EQ(DateTime(2024, 1, 1, 12, 0, 0, DateTimeKind::Utc).ToLocalTime(), DateTime(2024, 1, 1, 13, 0, 0));

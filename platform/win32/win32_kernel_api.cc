@@ -24,8 +24,7 @@ Fn Bind(const char* library, const char* entry) {
                            "'.");
   return reinterpret_cast<Fn>(p);
 }
-#define BRENNICK_WIN32_IMPORT(var, Fn, library, entry) \
-  static const Fn var = Bind<Fn>(library, entry)
+#define BRENNICK_WIN32_IMPORT(var, Fn, library, entry) static const Fn var = Bind<Fn>(library, entry)
 #else
 [[noreturn]] void NoLibrary(const char* library) {
   throw DllNotFoundError(std::string("Unable to load DLL '") + library + "': this host is not Windows.");
@@ -109,8 +108,7 @@ int32_t Win32KernelAPI::select(int32_t ignoredParameter, const Array<intptr_t>& 
 }
 
 int32_t Win32KernelAPI::select(int32_t ignoredParameter, const Array<intptr_t>& readfds,
-                               const Array<intptr_t>& writefds, const Array<intptr_t>& exceptfds,
-                               TimeValue& timeout) {
+                               const Array<intptr_t>& writefds, const Array<intptr_t>& exceptfds, TimeValue& timeout) {
 #if defined(_WIN32)
   using Fn = int(WINAPI*)(int, intptr_t*, intptr_t*, intptr_t*, TimeValue*);
   BRENNICK_WIN32_IMPORT(fn, Fn, kWs2, "select");
@@ -124,8 +122,7 @@ int32_t Win32KernelAPI::select(int32_t ignoredParameter, const Array<intptr_t>& 
 int32_t Win32KernelAPI::WSASendTo(SocketHandle socketHandle, WSABuffer& buffer, int32_t bufferCount,
                                   int32_t& bytesTransferred, SocketFlags socketFlags,
                                   const Array<uint8_t>& socketAddress, int32_t socketAddressSize,
-                                  const std::shared_ptr<SafeNativeOverlapped>& overlapped,
-                                  intptr_t completionRoutine) {
+                                  const std::shared_ptr<SafeNativeOverlapped>& overlapped, intptr_t completionRoutine) {
   if (!overlapped || overlapped->IsInvalid()) throw ArgumentNullError("overlapped");
   // A reference of our own keeps the handle alive for the whole call.
   const std::shared_ptr<SafeNativeOverlapped> hold = overlapped;
@@ -135,8 +132,8 @@ int32_t Win32KernelAPI::WSASendTo(SocketHandle socketHandle, WSABuffer& buffer, 
   return fn(socketHandle, &buffer, bufferCount, &bytesTransferred, static_cast<int>(socketFlags), socketAddress.data(),
             socketAddressSize, hold->DangerousGetHandle(), completionRoutine);
 #else
-  (void)socketHandle, (void)buffer, (void)bufferCount, (void)bytesTransferred, (void)socketFlags,
-      (void)socketAddress, (void)socketAddressSize, (void)completionRoutine;
+  (void)socketHandle, (void)buffer, (void)bufferCount, (void)bytesTransferred, (void)socketFlags, (void)socketAddress,
+      (void)socketAddressSize, (void)completionRoutine;
   NoLibrary(kWs2);
 #endif
 }

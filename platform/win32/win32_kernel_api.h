@@ -55,8 +55,7 @@ class SafeNativeOverlapped {
  public:
   SafeNativeOverlapped() noexcept = default;
   // Takes ownership of a record made with `new NativeOverlapped`.
-  explicit SafeNativeOverlapped(intptr_t handle) noexcept
-      : handle_(reinterpret_cast<NativeOverlapped*>(handle)) {}
+  explicit SafeNativeOverlapped(intptr_t handle) noexcept : handle_(reinterpret_cast<NativeOverlapped*>(handle)) {}
   explicit SafeNativeOverlapped(NativeOverlapped* handle) noexcept : handle_(handle) {}
   ~SafeNativeOverlapped() { ReleaseHandle(); }
   SafeNativeOverlapped(const SafeNativeOverlapped&) = delete;
@@ -94,10 +93,9 @@ class Win32KernelAPI {
                         const Array<intptr_t>& exceptfds, TimeValue& timeout);
   // An empty overlapped handle is an ArgumentNullError naming "overlapped";
   // the handle is kept alive while the call runs. Returns the socket error code.
-  static int32_t WSASendTo(SocketHandle socketHandle, WSABuffer& buffer, int32_t bufferCount,
-                           int32_t& bytesTransferred, SocketFlags socketFlags, const Array<uint8_t>& socketAddress,
-                           int32_t socketAddressSize, const std::shared_ptr<SafeNativeOverlapped>& overlapped,
-                           intptr_t completionRoutine);
+  static int32_t WSASendTo(SocketHandle socketHandle, WSABuffer& buffer, int32_t bufferCount, int32_t& bytesTransferred,
+                           SocketFlags socketFlags, const Array<uint8_t>& socketAddress, int32_t socketAddressSize,
+                           const std::shared_ptr<SafeNativeOverlapped>& overlapped, intptr_t completionRoutine);
   static bool SetSystemTime(SystemTime& st);
   static bool Beep(int32_t frequency, int32_t duration);
 

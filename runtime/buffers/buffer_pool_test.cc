@@ -51,9 +51,17 @@ TEST_F(BufferPoolTest, TableAndClassChoice) {
   for (size_t i = 1; i < t.size(); ++i) EXPECT_LT(t[i - 1], t[i]);
   struct Case {
     int32_t request, classSize;
-  } cases[] = {{INT32_MIN, 256}, {-1, 256},          {0, 256},         {1, 256},
-               {256, 256},       {257, 512},         {65536, 65536},   {65537, 98304},
-               {98305, 131072},  {805306369, 1073741824}, {1073741824, 1073741824}};
+  } cases[] = {{INT32_MIN, 256},
+               {-1, 256},
+               {0, 256},
+               {1, 256},
+               {256, 256},
+               {257, 512},
+               {65536, 65536},
+               {65537, 98304},
+               {98305, 131072},
+               {805306369, 1073741824},
+               {1073741824, 1073741824}};
   for (const Case& c : cases) EXPECT_EQ(t[BufferPool::ClassIndex(c.request)], c.classSize) << c.request;
   EXPECT_EQ(BufferPool::ClassIndex(1073741825), -1);
   EXPECT_EQ(BufferPool::ClassIndex(INT32_MAX), -1);
@@ -89,8 +97,8 @@ TEST_F(BufferPoolTest, ReuseWithoutClearingAndDoublePush) {
   const int32_t taken = s->referenceCount;
   const int32_t before = Waiting(512);
   BufferPool::Push(s);
-  BufferPool::Push(s);  // ignored
-  s->Dispose();         // ignored
+  BufferPool::Push(s);                       // ignored
+  s->Dispose();                              // ignored
   EXPECT_EQ(s->ToArray(true).Length(), 20);  // copies, pushes nothing more
   EXPECT_EQ(Waiting(512), before + 1);
   EXPECT_TRUE(s->isDespose);
@@ -223,8 +231,8 @@ TEST_F(BufferPoolTest, LeakCheckLogsOnceAndReturnsTheBuffer) {
         buffer = s->Buffer();
       }
       EXPECT_TRUE(old.expired());
-      EXPECT_EQ(Logged(), log ? std::vector<std::string>{"片段内存泄漏!请检查代码正确Push内存池!"}
-                              : std::vector<std::string>{});
+      EXPECT_EQ(Logged(),
+                log ? std::vector<std::string>{"片段内存泄漏!请检查代码正确Push内存池!"} : std::vector<std::string>{});
       ASSERT_EQ(Waiting(size), before + 1);
       auto top = Top(size);
       EXPECT_TRUE(top->Buffer() == buffer);

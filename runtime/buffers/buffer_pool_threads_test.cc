@@ -43,10 +43,18 @@ TEST(BufferPoolThreads, TakePushLeakAndSweepTogether) {
         s->Flush();
         if (s->ReadInt32() != mark) clashes.fetch_add(1);
         switch ((i + t) % 4) {
-          case 0: BufferPool::Push(s); break;
-          case 1: s->Dispose(); break;
-          case 2: s->ToArray(true); break;
-          default: dropped.fetch_add(1); break;  // leaked: the deleter gives it back
+          case 0:
+            BufferPool::Push(s);
+            break;
+          case 1:
+            s->Dispose();
+            break;
+          case 2:
+            s->ToArray(true);
+            break;
+          default:
+            dropped.fetch_add(1);
+            break;  // leaked: the deleter gives it back
         }
       }
     });

@@ -58,8 +58,8 @@ Object NetConvertBase::StringToValue(std::string_view type, std::string_view val
     return Object::Box(units[0]);
   }
   if (type == "System.String") return Object::Box(std::string(value));
-  if (type == "Engine.Vector2" || type == "Engine.Vector3" || type == "Engine.Vector4" ||
-      type == "Engine.Quaternion" || type == "Engine.Rect" || type == "Engine.Color" || type == "Engine.Color32")
+  if (type == "Engine.Vector2" || type == "Engine.Vector3" || type == "Engine.Vector4" || type == "Engine.Quaternion" ||
+      type == "Engine.Rect" || type == "Engine.Color" || type == "Engine.Color32")
     return To_Vector234_Rect_Quaternion_Color(type, value);
   return {};
 }
@@ -82,11 +82,11 @@ Object NetConvertBase::To_Vector234_Rect_Quaternion_Color(std::string_view type,
     return BoxRegistered(Engine::Vector3(Read<float>(parts[0]), Read<float>(parts[1]), Read<float>(parts[2])));
   if (n != 4) return {};
   if (type == "Engine.Vector4")
-    return BoxRegistered(Engine::Vector4(Read<float>(parts[0]), Read<float>(parts[1]), Read<float>(parts[2]),
-                                         Read<float>(parts[3])));
+    return BoxRegistered(
+        Engine::Vector4(Read<float>(parts[0]), Read<float>(parts[1]), Read<float>(parts[2]), Read<float>(parts[3])));
   if (type == "Engine.Quaternion")
-    return BoxRegistered(Engine::Quaternion(Read<float>(parts[0]), Read<float>(parts[1]), Read<float>(parts[2]),
-                                            Read<float>(parts[3])));
+    return BoxRegistered(
+        Engine::Quaternion(Read<float>(parts[0]), Read<float>(parts[1]), Read<float>(parts[2]), Read<float>(parts[3])));
   if (type == "Engine.Rect")
     return BoxRegistered(Engine::Rect(Read<float>(Without(parts[0], "x:")), Read<float>(Without(parts[1], "y:")),
                                       Read<float>(Without(parts[2], "width:")),

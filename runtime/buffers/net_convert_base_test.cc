@@ -85,7 +85,8 @@ TEST(NetConvertBase, BitRangesMatchBitByBit) {
                   ReferenceGet(data, start, end));
         for (int v = 0; v < 256; ++v) {
           uint8_t d = data;
-          NetConvertBase::SetByteBits(d, static_cast<uint8_t>(start), static_cast<uint8_t>(end), static_cast<uint8_t>(v));
+          NetConvertBase::SetByteBits(d, static_cast<uint8_t>(start), static_cast<uint8_t>(end),
+                                      static_cast<uint8_t>(v));
           ASSERT_EQ(d, ReferenceSet(data, start, end, static_cast<uint8_t>(v))) << start << " " << end << " " << v;
         }
       }

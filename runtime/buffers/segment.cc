@@ -54,8 +54,8 @@ std::shared_ptr<Segment> Segment::Create(Net::Array<uint8_t> buffer, bool isReco
 }
 
 std::shared_ptr<Segment> Segment::Rewrap() const {
-  auto s = std::shared_ptr<Segment>(new Segment(buffer_, 0, static_cast<int32_t>(buffer_.size()), true),
-                                    &Segment::Reclaim);
+  auto s =
+      std::shared_ptr<Segment>(new Segment(buffer_, 0, static_cast<int32_t>(buffer_.size()), true), &Segment::Reclaim);
   s->length = length;
   s->referenceCount.store(referenceCount.load());
   return s;
@@ -216,7 +216,8 @@ Net::DateTime Segment::ReadDateTime() {
   auto ticks = static_cast<int64_t>(ReadUInt64());
   if (ticks < Net::DateTime::MinTicks || ticks > Net::DateTime::MaxTicks) {
     rewind(mark);
-    throw ArgumentOutOfRangeError("ticks", "Ticks must be between DateTime.MinValue.Ticks and DateTime.MaxValue.Ticks.");
+    throw ArgumentOutOfRangeError("ticks",
+                                  "Ticks must be between DateTime.MinValue.Ticks and DateTime.MaxValue.Ticks.");
   }
   return Net::DateTime(ticks);
 }
@@ -251,8 +252,7 @@ void Segment::Write(const Net::Array<int8_t>& value, bool recordLength) {
 
 void Segment::Write(const Net::Array<uint8_t>& value, int32_t index, int32_t count) {
   if (value.IsNull()) throw ArgumentNullError("value");
-  if (index < 0 || count < 0 || static_cast<int64_t>(index) + count > static_cast<int64_t>(value.size()))
-    ThrowBlock();
+  if (index < 0 || count < 0 || static_cast<int64_t>(index) + count > static_cast<int64_t>(value.size())) ThrowBlock();
   WriteBlock(value.data() + index, count, false);
 }
 

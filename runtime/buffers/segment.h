@@ -48,12 +48,11 @@ namespace detail {
 
 template <typename T>
 inline constexpr bool kCodecScalar =
-    std::is_same_v<T, bool> || std::is_same_v<T, uint8_t> || std::is_same_v<T, int8_t> ||
-    std::is_same_v<T, int16_t> || std::is_same_v<T, uint16_t> || std::is_same_v<T, char16_t> ||
-    std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t> || std::is_same_v<T, float> ||
-    std::is_same_v<T, int64_t> || std::is_same_v<T, uint64_t> || std::is_same_v<T, double> ||
-    std::is_same_v<T, Net::DateTime> || std::is_same_v<T, Net::TimeSpan> || std::is_same_v<T, Net::Decimal> ||
-    std::is_same_v<T, std::string>;
+    std::is_same_v<T, bool> || std::is_same_v<T, uint8_t> || std::is_same_v<T, int8_t> || std::is_same_v<T, int16_t> ||
+    std::is_same_v<T, uint16_t> || std::is_same_v<T, char16_t> || std::is_same_v<T, int32_t> ||
+    std::is_same_v<T, uint32_t> || std::is_same_v<T, float> || std::is_same_v<T, int64_t> ||
+    std::is_same_v<T, uint64_t> || std::is_same_v<T, double> || std::is_same_v<T, Net::DateTime> ||
+    std::is_same_v<T, Net::TimeSpan> || std::is_same_v<T, Net::Decimal> || std::is_same_v<T, std::string>;
 
 // The element types of the collection codec: the primitive set and enumerations.
 template <typename T>
@@ -64,14 +63,16 @@ template <typename T>
 inline constexpr int kRawElementSize = (std::is_same_v<T, bool> || std::is_same_v<T, uint8_t> ||
                                         std::is_same_v<T, int8_t>)
                                            ? 1
-                                           : std::is_same_v<T, Net::Decimal> ? 16 : 0;
+                                       : std::is_same_v<T, Net::Decimal> ? 16
+                                                                         : 0;
 
 template <typename C>
 concept CodecCollection = requires(const C& c) {
   typename C::value_type;
   c.begin();
   c.end();
-} && CodecElement<typename C::value_type>;
+}
+&&CodecElement<typename C::value_type>;
 
 template <typename C>
 concept NullableHandle = requires(const C& c) {
@@ -192,10 +193,8 @@ class Segment : public std::enable_shared_from_this<Segment> {
   void Write(const std::optional<std::string>& value) { Write(value ? std::string_view(*value) : std::string_view()); }
   // An enumeration value: its 32-bit hash code.
   template <typename E>
-    requires std::is_enum_v<E>
-  void Write(const E& value) {
-    Write(detail::EnumHashCode(value));
-  }
+  requires std::is_enum_v<E>
+  void Write(const E& value) { Write(detail::EnumHashCode(value)); }
 
   uint8_t ReadByte() { return GetRaw1(); }
   int8_t ReadSByte() { return static_cast<int8_t>(GetRaw1()); }
@@ -214,8 +213,7 @@ class Segment : public std::enable_shared_from_this<Segment> {
   Net::Decimal ReadDecimal();
   // The value whose underlying number is a 32-bit read, narrowed.
   template <typename E>
-    requires std::is_enum_v<E>
-  E ReadEnum() {
+  requires std::is_enum_v<E> E ReadEnum() {
     return static_cast<E>(static_cast<std::underlying_type_t<E>>(ReadUInt32()));
   }
 
@@ -251,7 +249,7 @@ class Segment : public std::enable_shared_from_this<Segment> {
   // enumeration element is its hash code. A null handle raises
   // NullReferenceError.
   template <typename C>
-    requires detail::CodecCollection<C>
+  requires detail::CodecCollection<C>
   void Write(const C& value) {
     if constexpr (detail::NullableHandle<C>) {
       if (value.IsNull()) ThrowNullReference();
@@ -271,18 +269,15 @@ class Segment : public std::enable_shared_from_this<Segment> {
   void Write(const T&) = delete;
 
   template <typename T>
-    requires detail::CodecElement<T>
-  Net::Array<T> ReadArrayOf();
+  requires detail::CodecElement<T> Net::Array<T> ReadArrayOf();
   template <typename T>
-    requires detail::CodecElement<T>
-  Net::List<T> ReadListOf();
+  requires detail::CodecElement<T> Net::List<T> ReadListOf();
   // Any C that can append (Add, push_back or insert), made by C::New() when
   // it has one, else C{}.
   template <typename T, typename C>
-    requires detail::CodecElement<T>
-  C ReadGenericOf();
+  requires detail::CodecElement<T> C ReadGenericOf();
 
-#define BRENNICK_SEGMENT_READS(Name, T)                         \
+#define BRENNICK_SEGMENT_READS(Name, T)                          \
   Net::Array<T> Read##Name##Array() { return ReadArrayOf<T>(); } \
   Net::List<T> Read##Name##List() { return ReadListOf<T>(); }
   BRENNICK_SEGMENT_READS(Byte, uint8_t)
@@ -396,9 +391,7 @@ class Segment : public std::enable_shared_from_this<Segment> {
   }
   int64_t capacity() const noexcept { return static_cast<int64_t>(buffer_.size()); }
   // Bytes from Position to the end of Buffer; 0 when Position lies outside.
-  int64_t bytesLeft() const noexcept {
-    return (position_ < 0 || position_ > capacity()) ? 0 : capacity() - position_;
-  }
+  int64_t bytesLeft() const noexcept { return (position_ < 0 || position_ > capacity()) ? 0 : capacity() - position_; }
   // Most elements of the compact forms that the bytes left can hold.
   virtual int64_t packedElementRoom() const noexcept { return bytesLeft(); }
   // Bytes that Write(uint16_t/uint32_t/uint64_t) of `value` adds at Position;
@@ -447,8 +440,7 @@ class Segment : public std::enable_shared_from_this<Segment> {
   // Helpers of the run-time forms (segment_objects.cc). `code` is the
   // element's type code (an enumeration's is its underlying one); TimeSpan
   // travels as TypeCode::Object.
-  void WriteBoxedElements(const Net::Object& collection, const Net::Type* holder, Net::TypeCode code,
-                          bool enumHash);
+  void WriteBoxedElements(const Net::Object& collection, const Net::Type* holder, Net::TypeCode code, bool enumHash);
   void WriteBoxed(const Net::Object& value, Net::TypeCode code, bool enumHash);
   void CheckBoxedCount(Net::TypeCode code, int64_t n) const;
 
@@ -478,23 +470,40 @@ class Segment : public std::enable_shared_from_this<Segment> {
   }
   template <typename T>
   T ReadElement() {
-    if constexpr (std::is_enum_v<T>) return ReadEnum<T>();
-    else if constexpr (std::is_same_v<T, bool>) return ReadBoolean();
-    else if constexpr (std::is_same_v<T, uint8_t>) return ReadByte();
-    else if constexpr (std::is_same_v<T, int8_t>) return ReadSByte();
-    else if constexpr (std::is_same_v<T, int16_t>) return ReadInt16();
-    else if constexpr (std::is_same_v<T, uint16_t>) return ReadUInt16();
-    else if constexpr (std::is_same_v<T, char16_t>) return ReadChar();
-    else if constexpr (std::is_same_v<T, int32_t>) return ReadInt32();
-    else if constexpr (std::is_same_v<T, uint32_t>) return ReadUInt32();
-    else if constexpr (std::is_same_v<T, float>) return ReadFloat();
-    else if constexpr (std::is_same_v<T, int64_t>) return ReadInt64();
-    else if constexpr (std::is_same_v<T, uint64_t>) return ReadUInt64();
-    else if constexpr (std::is_same_v<T, double>) return ReadDouble();
-    else if constexpr (std::is_same_v<T, Net::DateTime>) return ReadDateTime();
-    else if constexpr (std::is_same_v<T, Net::TimeSpan>) return ReadTimeSpan();
-    else if constexpr (std::is_same_v<T, Net::Decimal>) return ReadDecimal();
-    else return ReadString();
+    if constexpr (std::is_enum_v<T>)
+      return ReadEnum<T>();
+    else if constexpr (std::is_same_v<T, bool>)
+      return ReadBoolean();
+    else if constexpr (std::is_same_v<T, uint8_t>)
+      return ReadByte();
+    else if constexpr (std::is_same_v<T, int8_t>)
+      return ReadSByte();
+    else if constexpr (std::is_same_v<T, int16_t>)
+      return ReadInt16();
+    else if constexpr (std::is_same_v<T, uint16_t>)
+      return ReadUInt16();
+    else if constexpr (std::is_same_v<T, char16_t>)
+      return ReadChar();
+    else if constexpr (std::is_same_v<T, int32_t>)
+      return ReadInt32();
+    else if constexpr (std::is_same_v<T, uint32_t>)
+      return ReadUInt32();
+    else if constexpr (std::is_same_v<T, float>)
+      return ReadFloat();
+    else if constexpr (std::is_same_v<T, int64_t>)
+      return ReadInt64();
+    else if constexpr (std::is_same_v<T, uint64_t>)
+      return ReadUInt64();
+    else if constexpr (std::is_same_v<T, double>)
+      return ReadDouble();
+    else if constexpr (std::is_same_v<T, Net::DateTime>)
+      return ReadDateTime();
+    else if constexpr (std::is_same_v<T, Net::TimeSpan>)
+      return ReadTimeSpan();
+    else if constexpr (std::is_same_v<T, Net::Decimal>)
+      return ReadDecimal();
+    else
+      return ReadString();
   }
   // The raw elements: bytes copied as they are, booleans true only for 1.
   template <typename T>
@@ -512,8 +521,7 @@ class Segment : public std::enable_shared_from_this<Segment> {
 // ---- template bodies ----
 
 template <typename T>
-  requires detail::CodecElement<T>
-Net::Array<T> Segment::ReadArrayOf() {
+requires detail::CodecElement<T> Net::Array<T> Segment::ReadArrayOf() {
   const Cursor mark = cursor();
   try {
     auto n = static_cast<int32_t>(ReadUInt32());
@@ -534,8 +542,7 @@ Net::Array<T> Segment::ReadArrayOf() {
 }
 
 template <typename T>
-  requires detail::CodecElement<T>
-Net::List<T> Segment::ReadListOf() {
+requires detail::CodecElement<T> Net::List<T> Segment::ReadListOf() {
   const Cursor mark = cursor();
   try {
     auto n = static_cast<int32_t>(ReadUInt32());
@@ -551,8 +558,7 @@ Net::List<T> Segment::ReadListOf() {
 }
 
 template <typename T, typename C>
-  requires detail::CodecElement<T>
-C Segment::ReadGenericOf() {
+requires detail::CodecElement<T> C Segment::ReadGenericOf() {
   const Cursor mark = cursor();
   try {
     auto n = static_cast<int32_t>(ReadUInt32());

@@ -20,8 +20,7 @@ std::shared_ptr<Segment2> Segment2::Make(Net::Array<uint8_t> buffer, int32_t ind
   return std::shared_ptr<Segment2>(new Segment2(std::move(buffer), index, count, recovery), &Segment::Reclaim);
 }
 
-std::shared_ptr<Segment2> Segment2::Create(Net::Array<uint8_t> buffer, int32_t index, int32_t count,
-                                           bool isRecovery) {
+std::shared_ptr<Segment2> Segment2::Create(Net::Array<uint8_t> buffer, int32_t index, int32_t count, bool isRecovery) {
   CheckWindow(buffer, index, count);
   return Make(std::move(buffer), index, count, isRecovery);
 }

@@ -126,7 +126,7 @@ TEST(Segment2, RawBytesBeforeTheFirstPackedValue) {
 
 TEST(Segment2, FailedPackedOperationsKeepState) {
   auto s = Fresh(3, 0xAA);
-  s->Write(uint16_t{1});  // record + 1 byte
+  s->Write(uint16_t{1});                                 // record + 1 byte
   EXPECT_THROW(s->Write(70000u), IndexOutOfRangeError);  // 3 bytes after the open record
   EXPECT_EQ(s->Position(), 2);
   EXPECT_EQ(s->RecordBitIndex(), 3);

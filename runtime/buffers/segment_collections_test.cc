@@ -19,7 +19,8 @@ enum class Signed16 : int16_t { Minus = -1 };
 
 std::shared_ptr<Segment> Blank(bool packed, int n = 256) {
   auto a = Net::Array<uint8_t>(n);
-  std::shared_ptr<Segment> s = packed ? std::shared_ptr<Segment>(Segment2::Create(a, false)) : Segment::Create(a, false);
+  std::shared_ptr<Segment> s =
+      packed ? std::shared_ptr<Segment>(Segment2::Create(a, false)) : Segment::Create(a, false);
   s->Init();
   return s;
 }
@@ -42,11 +43,21 @@ std::string Message(const std::function<void()>& f) {
 TEST(SegmentCollections, ArraysListsAndCollectionsShareTheirBytes) {
   const Bytes wire{1, 2, 1, 1, 2, 0x2C, 1};
   for (const auto& write : std::vector<std::function<void(Segment&)>>{
-           [](Segment& s) { s.Write(Net::List<int32_t>{1, 300}); },
-           [](Segment& s) { s.Write(Net::Array<int32_t>{1, 300}); },
-           [](Segment& s) { s.Write(std::vector<int32_t>{1, 300}); },
-           [](Segment& s) { s.Write(std::set<int32_t>{300, 1}); },
-           [](Segment& s) { s.WriteArray(Net::Array<int32_t>{1, 300}); },
+           [](Segment& s) {
+             s.Write(Net::List<int32_t>{1, 300});
+           },
+           [](Segment& s) {
+             s.Write(Net::Array<int32_t>{1, 300});
+           },
+           [](Segment& s) {
+             s.Write(std::vector<int32_t>{1, 300});
+           },
+           [](Segment& s) {
+             s.Write(std::set<int32_t>{300, 1});
+           },
+           [](Segment& s) {
+             s.WriteArray(Net::Array<int32_t>{1, 300});
+           },
        }) {
     auto s = Blank(false);
     write(*s);
@@ -143,8 +154,7 @@ TEST(SegmentCollections, GenericValuesAndTheirErrors) {
 
   auto t = Blank(false);
   EXPECT_EQ(Message([&] { t->WriteValue(std::optional<std::string>()); }), "错误!基类不能序列化这个类:");
-  EXPECT_EQ(Message([&] { t->WriteValue(TimeSpan(TimeSpan::TicksPerSecond)); }),
-            "错误!基类不能序列化这个类:00:00:01");
+  EXPECT_EQ(Message([&] { t->WriteValue(TimeSpan(TimeSpan::TicksPerSecond)); }), "错误!基类不能序列化这个类:00:00:01");
   EXPECT_EQ(Message([&] { t->WriteArray(Net::Array<int32_t>()); }), "错误!基类不能序列化这个类:");
   EXPECT_EQ(t->Position(), 0);
   t->Write(static_cast<const char*>(nullptr));  // the plain write takes null

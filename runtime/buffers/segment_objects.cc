@@ -19,23 +19,40 @@ struct Tag {
 template <typename F>
 decltype(auto) ByCode(TypeCode code, F&& f) {
   switch (code) {
-    case TypeCode::Boolean: return f(Tag<bool>{});
-    case TypeCode::Char: return f(Tag<char16_t>{});
-    case TypeCode::SByte: return f(Tag<int8_t>{});
-    case TypeCode::Byte: return f(Tag<uint8_t>{});
-    case TypeCode::Int16: return f(Tag<int16_t>{});
-    case TypeCode::UInt16: return f(Tag<uint16_t>{});
-    case TypeCode::Int32: return f(Tag<int32_t>{});
-    case TypeCode::UInt32: return f(Tag<uint32_t>{});
-    case TypeCode::Int64: return f(Tag<int64_t>{});
-    case TypeCode::UInt64: return f(Tag<uint64_t>{});
-    case TypeCode::Single: return f(Tag<float>{});
-    case TypeCode::Double: return f(Tag<double>{});
-    case TypeCode::Decimal: return f(Tag<Decimal>{});
-    case TypeCode::DateTime: return f(Tag<DateTime>{});
-    case TypeCode::String: return f(Tag<std::string>{});
-    case TypeCode::Object: return f(Tag<TimeSpan>{});
-    default: return f(Tag<void>{});
+    case TypeCode::Boolean:
+      return f(Tag<bool>{});
+    case TypeCode::Char:
+      return f(Tag<char16_t>{});
+    case TypeCode::SByte:
+      return f(Tag<int8_t>{});
+    case TypeCode::Byte:
+      return f(Tag<uint8_t>{});
+    case TypeCode::Int16:
+      return f(Tag<int16_t>{});
+    case TypeCode::UInt16:
+      return f(Tag<uint16_t>{});
+    case TypeCode::Int32:
+      return f(Tag<int32_t>{});
+    case TypeCode::UInt32:
+      return f(Tag<uint32_t>{});
+    case TypeCode::Int64:
+      return f(Tag<int64_t>{});
+    case TypeCode::UInt64:
+      return f(Tag<uint64_t>{});
+    case TypeCode::Single:
+      return f(Tag<float>{});
+    case TypeCode::Double:
+      return f(Tag<double>{});
+    case TypeCode::Decimal:
+      return f(Tag<Decimal>{});
+    case TypeCode::DateTime:
+      return f(Tag<DateTime>{});
+    case TypeCode::String:
+      return f(Tag<std::string>{});
+    case TypeCode::Object:
+      return f(Tag<TimeSpan>{});
+    default:
+      return f(Tag<void>{});
   }
 }
 

@@ -114,8 +114,7 @@ TEST_P(RoundTrip, WriterToReaderThroughThePool) {
   EXPECT_TRUE(weak.lock()->Buffer().IsNull());
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, RoundTrip,
-                         ::testing::Values(SegmentVersion::Version1, SegmentVersion::Version2),
+INSTANTIATE_TEST_SUITE_P(Versions, RoundTrip, ::testing::Values(SegmentVersion::Version1, SegmentVersion::Version2),
                          [](const auto& info) { return info.param == SegmentVersion::Version1 ? "Plain" : "Packed"; });
 
 }  // namespace

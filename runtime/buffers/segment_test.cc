@@ -26,9 +26,7 @@ std::shared_ptr<Segment> Make(bool packed, const Bytes& bytes) {
 std::shared_ptr<Segment> Blank(bool packed, int n, uint8_t fill = 0) {
   return Make(packed, Bytes(static_cast<size_t>(n), fill));
 }
-Bytes Written(const Segment& s) {
-  return Bytes(s.Buffer().begin(), s.Buffer().begin() + s.Position());
-}
+Bytes Written(const Segment& s) { return Bytes(s.Buffer().begin(), s.Buffer().begin() + s.Position()); }
 Bytes B(std::initializer_list<int> v) {
   Bytes out;
   for (int x : v) out.push_back(static_cast<uint8_t>(x));
@@ -57,8 +55,8 @@ const Decimal kDec = Decimal::FromWords(0x80020000u, 1, 2, 3);
 
 std::vector<Form> Forms() {
   return {
-      {"ushort 0", [](Segment& s) { s.Write(uint16_t{0}); }, [](Segment& s) { EXPECT_EQ(s.ReadUInt16(), 0); },
-       B({0}), B({0})},
+      {"ushort 0", [](Segment& s) { s.Write(uint16_t{0}); }, [](Segment& s) { EXPECT_EQ(s.ReadUInt16(), 0); }, B({0}),
+       B({0})},
       {"ushort 256", [](Segment& s) { s.Write(uint16_t{256}); }, [](Segment& s) { EXPECT_EQ(s.ReadUInt16(), 256); },
        B({2, 0, 1}), B({2, 0, 1})},
       {"ushort 65535", [](Segment& s) { s.Write(uint16_t{65535}); },
@@ -67,20 +65,20 @@ std::vector<Form> Forms() {
        B({2, 0xFE, 0xFF}), B({2, 0xFE, 0xFF})},
       {"char A", [](Segment& s) { s.Write(u'A'); }, [](Segment& s) { EXPECT_EQ(s.ReadChar(), u'A'); }, B({1, 0x41}),
        B({1, 0x41})},
-      {"uint 255", [](Segment& s) { s.Write(255u); }, [](Segment& s) { EXPECT_EQ(s.ReadUInt32(), 255u); },
-       B({1, 0xFF}), B({1, 0xFF})},
+      {"uint 255", [](Segment& s) { s.Write(255u); }, [](Segment& s) { EXPECT_EQ(s.ReadUInt32(), 255u); }, B({1, 0xFF}),
+       B({1, 0xFF})},
       {"uint 300", [](Segment& s) { s.Write(300u); }, [](Segment& s) { EXPECT_EQ(s.ReadUInt32(), 300u); },
        B({2, 0x2C, 1}), B({2, 0x2C, 1})},
       {"uint 65536", [](Segment& s) { s.Write(65536u); }, [](Segment& s) { EXPECT_EQ(s.ReadUInt32(), 65536u); },
        B({3, 0, 0, 1}), B({3, 0, 0, 1})},
-      {"int -1", [](Segment& s) { s.Write(-1); }, [](Segment& s) { EXPECT_EQ(s.ReadInt32(), -1); },
-       Cat(B({4}), FF(4)), Cat(B({4}), FF(4))},
+      {"int -1", [](Segment& s) { s.Write(-1); }, [](Segment& s) { EXPECT_EQ(s.ReadInt32(), -1); }, Cat(B({4}), FF(4)),
+       Cat(B({4}), FF(4))},
       {"float 1", [](Segment& s) { s.Write(1.0f); }, [](Segment& s) { EXPECT_EQ(s.ReadSingle(), 1.0f); },
        B({4, 0, 0, 0x80, 0x3F}), B({4, 0, 0, 0x80, 0x3F})},
       {"long -1", [](Segment& s) { s.Write(int64_t{-1}); }, [](Segment& s) { EXPECT_EQ(s.ReadInt64(), -1); },
        Cat(B({8}), FF(8)), Cat(B({8}), FF(8))},
-      {"ulong 0", [](Segment& s) { s.Write(uint64_t{0}); }, [](Segment& s) { EXPECT_EQ(s.ReadUInt64(), 0u); },
-       B({0}), B({0})},
+      {"ulong 0", [](Segment& s) { s.Write(uint64_t{0}); }, [](Segment& s) { EXPECT_EQ(s.ReadUInt64(), 0u); }, B({0}),
+       B({0})},
       {"double 1", [](Segment& s) { s.Write(1.0); }, [](Segment& s) { EXPECT_EQ(s.ReadDouble(), 1.0); },
        B({8, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F}), B({8, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F})},
       {"DateTime", [](Segment& s) { s.Write(DateTime(300, DateTimeKind::Utc)); },
@@ -92,8 +90,8 @@ std::vector<Form> Forms() {
        B({2, 0x2C, 1}), B({2, 0x2C, 1})},
       {"TimeSpan -1", [](Segment& s) { s.Write(TimeSpan(-1)); },
        [](Segment& s) { EXPECT_EQ(s.ReadTimeSpan().Ticks(), -1); }, Cat(B({8}), FF(8)), Cat(B({8}), FF(8))},
-      {"byte", [](Segment& s) { s.Write(uint8_t{0xFE}); }, [](Segment& s) { EXPECT_EQ(s.ReadByte(), 0xFE); },
-       B({0xFE}), B({0xFE})},
+      {"byte", [](Segment& s) { s.Write(uint8_t{0xFE}); }, [](Segment& s) { EXPECT_EQ(s.ReadByte(), 0xFE); }, B({0xFE}),
+       B({0xFE})},
       {"sbyte", [](Segment& s) { s.WriteSByte(-1); }, [](Segment& s) { EXPECT_EQ(s.ReadSByte(), -1); }, B({0xFF}),
        B({0xFF})},
       {"bool", [](Segment& s) { s.Write(true); }, [](Segment& s) { EXPECT_TRUE(s.ReadBoolean()); }, B({1}), B({1})},
@@ -111,14 +109,14 @@ std::vector<Form> Forms() {
       {"string empty", [](Segment& s) { s.Write(""); }, [](Segment& s) { EXPECT_EQ(s.ReadString(), ""); }, B({0}),
        B({0})},
       {"string 2-byte char", [](Segment& s) { s.Write("\xC3\xA9"); },
-       [](Segment& s) { EXPECT_EQ(s.ReadString(), "\xC3\xA9"); }, B({2, 2, 0, 0xC3, 0xA9}), B({1, 2, 0xC3, 0xA9}),
-       1, 3, 2, 2},
+       [](Segment& s) { EXPECT_EQ(s.ReadString(), "\xC3\xA9"); }, B({2, 2, 0, 0xC3, 0xA9}), B({1, 2, 0xC3, 0xA9}), 1, 3,
+       2, 2},
       {"enum int", [](Segment& s) { s.Write(E32::A); }, [](Segment& s) { EXPECT_EQ(s.ReadEnum<E32>(), E32::A); },
        B({1, 5}), B({1, 5})},
       {"enum sbyte -1", [](Segment& s) { s.Write(E8::M); }, [](Segment& s) { EXPECT_EQ(s.ReadEnum<E8>(), E8::M); },
        B({1, 0xFF}), B({1, 0xFF})},
-      {"enum short -1", [](Segment& s) { s.Write(E16::M); },
-       [](Segment& s) { EXPECT_EQ(s.ReadEnum<E16>(), E16::M); }, Cat(B({4}), FF(4)), Cat(B({4}), FF(4))},
+      {"enum short -1", [](Segment& s) { s.Write(E16::M); }, [](Segment& s) { EXPECT_EQ(s.ReadEnum<E16>(), E16::M); },
+       Cat(B({4}), FF(4)), Cat(B({4}), FF(4))},
       {"enum long", [](Segment& s) { s.Write(E64::X); },
        [](Segment& s) { EXPECT_EQ(static_cast<int64_t>(s.ReadEnum<E64>()), 0); }, B({0}), B({0})},
   };
@@ -219,7 +217,10 @@ TEST(SegmentString, NullEmptyMultiByteAndIllFormed) {
 
   // Received ill-formed bytes become U+FFFD.
   s = Make(false, B({2, 3, 0, 0xFF, 0x41, 0xC3}));
-  EXPECT_EQ(s->ReadString(), "\xEF\xBF\xBD" "A" "\xEF\xBF\xBD");
+  EXPECT_EQ(s->ReadString(),
+            "\xEF\xBF\xBD"
+            "A"
+            "\xEF\xBF\xBD");
   // Ill-formed text to write is repaired first.
   s = Blank(false, 16);
   s->Write(std::string_view("\xFF", 1));
@@ -399,7 +400,9 @@ TEST(SegmentWindow, CloseLetsTheArrayGo) {
 
 // C++ char, long long and other types outside the codec pick no overload.
 template <typename T>
-concept Writable = requires(Segment& s, const T& v) { s.Write(v); };
+concept Writable = requires(Segment& s, const T& v) {
+  s.Write(v);
+};
 static_assert(!Writable<char>);
 static_assert(!Writable<wchar_t>);
 static_assert(!Writable<std::vector<char>>);
@@ -410,7 +413,7 @@ static_assert(Writable<std::vector<E16>>);
 
 TEST(SegmentWrite, OverloadsPickTheirForms) {
   auto s = Blank(false, 32);
-  s->Write("ab");                   // a literal is a string, not a bool
+  s->Write("ab");  // a literal is a string, not a bool
   s->Write(std::string("c"));
   s->Write(uint16_t{1});
   s->Write(int8_t{-2});

@@ -91,8 +91,8 @@ int32_t Config::BaseCapacity() {
 
 void Config::BaseCapacity(int32_t value) {
   if (!CapacityAllowed(value))
-    throw ArgumentOutOfRangeError("value", "baseCapacity必须在1到" + ToText(ConfigSettings::BaseCapacityMax.Get()) +
-                                               "之间");
+    throw ArgumentOutOfRangeError("value",
+                                  "baseCapacity必须在1到" + ToText(ConfigSettings::BaseCapacityMax.Get()) + "之间");
   if (baseCapacity_.exchange(value, std::memory_order_relaxed) != value) Save();
 }
 
@@ -129,8 +129,7 @@ std::string Config::DataPath() {
 void Config::Init() {
   if (init_.load(std::memory_order_relaxed) || init_.exchange(true, std::memory_order_acq_rel)) return;
   // The path is read on the engine thread, where the query runs at once.
-  StageSynchronizationContext::Post([](const Object&) { LoadConfigFile(ConfigPath() + "/network.config"); },
-                                    Object());
+  StageSynchronizationContext::Post([](const Object&) { LoadConfigFile(ConfigPath() + "/network.config"); }, Object());
 }
 
 void Config::LoadConfigFile(std::string configPath) {

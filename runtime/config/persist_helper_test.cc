@@ -115,7 +115,8 @@ TEST_F(PersistTest, RoundTripKeepsOrderCompact) {
   EXPECT_EQ(keys, (std::vector<std::string>{"z", "a"}));
 
   // Malformed text, wrong shapes and deep nesting are SerializationErrors.
-  for (const char* bad : {"{", "[1]", R"({"a":1})", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]"}) {
+  for (const char* bad :
+       {"{", "[1]", R"({"a":1})", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]"}) {
     SCOPED_TRACE(bad);
     Write("bad.json", bad);
     EXPECT_THROW(PersistHelper::Deserialize<TextMap>("bad.json"), Net::SerializationError);
@@ -128,8 +129,9 @@ const Net::Module& BootModules() {
       b.Type<Boot>("Boot.Main")
           .Method("Start", &Boot::Start, Net::LoadTimeMethod{}, Net::Visibility::Private)
           .Method("Plain", &Boot::Plain);
-      b.Type<BootB>("Boot.Other").Method("Start", &BootB::Start, Net::LoadTimeMethod{}).Method(
-          "Arg", &BootB::Arg, Net::LoadTimeMethod{});
+      b.Type<BootB>("Boot.Other")
+          .Method("Start", &BootB::Start, Net::LoadTimeMethod{})
+          .Method("Arg", &BootB::Arg, Net::LoadTimeMethod{});
       b.Interface<IHook>("Boot.IHook").Method("Start", &IHook::Start, Net::LoadTimeMethod{});
     });
     return Net::Registry::LoadModule("BootB", [](Net::ModuleBuilder& b) {
@@ -148,8 +150,7 @@ TEST_F(PersistTest, CollectWritesMarkedMethodsAndInitRunsThem) {
   g_runs_a = g_runs_b = g_unmarked = g_with_arg = 0;
   // The file names an unmarked method, a method with a parameter, a missing
   // type and a marked one.
-  Write(Net::App::kFileName,
-        R"({"Boot.Main":"Plain","Boot.Other":"Arg","Boot.Missing":"Start","Boot.Main ":"Start"})");
+  Write(Net::App::kFileName, R"({"Boot.Main":"Plain","Boot.Other":"Arg","Boot.Missing":"Start","Boot.Main ":"Start"})");
   Net::App::Init();
   EXPECT_EQ(g_unmarked + g_with_arg + g_runs_a + g_runs_b, 0);
 

@@ -14,6 +14,7 @@
 
 #include <any>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -21,7 +22,6 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
-#include <exception>
 
 #include "platform/core/array.h"
 #include "platform/data/data_filter.h"

@@ -157,10 +157,10 @@ TEST_F(TableConfigTest, FilterSyntaxTable) {
   } cases[] = {
       {"ID = 101", {3}},
       {"ID = '101'", {3}},
-      {"[ID] = 101.0", {3}},                            // numeric when both are numbers
+      {"[ID] = 101.0", {3}},  // numeric when both are numbers
       {"Price >= 90 AND Price < 150", {5}},
       {"Price > 9", {0, 1, 2, 3, 5, 6}},  // 150, 90, 9.5 as numbers; header texts sort after "9"
-      {"Name = 'SWORD'", {3}},                          // text: case-insensitive
+      {"Name = 'SWORD'", {3}},            // text: case-insensitive
       {"Name <> 'sword'", {0, 1, 2, 4, 5, 6}},
       {"Name LIKE 's%'", {1, 3, 5}},
       {"Name LIKE '*ie*'", {5, 6}},
@@ -175,7 +175,7 @@ TEST_F(TableConfigTest, FilterSyntaxTable) {
       {"Tag = 'weapon' or Tag = 'x'", {3}},
       {"true", {0, 1, 2, 3, 4, 5, 6}},
       {"not true", {}},
-      {"Tag = Tag", {0, 1, 2, 3, 5, 6}},                // null compares false
+      {"Tag = Tag", {0, 1, 2, 3, 5, 6}},  // null compares false
       {"Price > -1e3 AND Price <= .95e1", {4, 6}},
   };
   for (const auto& c : cases) {
@@ -194,9 +194,9 @@ TEST_F(TableConfigTest, FilterSyntaxTable) {
 
 TEST_F(TableConfigTest, FilterSyntaxErrors) {
   auto t = tc.GetTable("Item");
-  for (const char* bad : {"ID =", "ID = 'x", "(ID = 1", "ID = 1)", "ID == 1", "Name LIKE 'a%b'", "Name LIKE 5",
-                          "ID IN 1", "ID IN (Name)", "ID IS 1", "[ID = 1", "ID = 1 AND", "NOT", "ID ! 1",
-                          "12abc = 1", "ID = 1e"}) {
+  for (const char* bad :
+       {"ID =", "ID = 'x", "(ID = 1", "ID = 1)", "ID == 1", "Name LIKE 'a%b'", "Name LIKE 5", "ID IN 1", "ID IN (Name)",
+        "ID IS 1", "[ID = 1", "ID = 1 AND", "NOT", "ID ! 1", "12abc = 1", "ID = 1e"}) {
     EXPECT_THROW(Select(*t, bad), FormatError) << bad;
   }
   EXPECT_THROW(Select(*t, "Unknown = 1"), ArgumentError);

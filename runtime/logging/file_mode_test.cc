@@ -88,8 +88,8 @@ TEST_F(FileModeTest, ContentsPerMode) {
     const char* expected;
   };
   const Case cases[] = {
-      {WriteLogMode::Log, "L"},       {WriteLogMode::Warn, "W"},          {WriteLogMode::Error, "E"},
-      {WriteLogMode::All, "LWE"},     {WriteLogMode::WarnAndError, "WE"},
+      {WriteLogMode::Log, "L"},   {WriteLogMode::Warn, "W"},          {WriteLogMode::Error, "E"},
+      {WriteLogMode::All, "LWE"}, {WriteLogMode::WarnAndError, "WE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.mode));

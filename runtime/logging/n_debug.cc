@@ -52,12 +52,18 @@ std::atomic<uint32_t> g_fileLevels{0};
 
 uint32_t LevelsOf(WriteLogMode mode) noexcept {
   switch (mode) {
-    case WriteLogMode::Log: return 1u;
-    case WriteLogMode::Warn: return 2u;
-    case WriteLogMode::Error: return 4u;
-    case WriteLogMode::All: return 7u;
-    case WriteLogMode::WarnAndError: return 6u;
-    default: return 0u;
+    case WriteLogMode::Log:
+      return 1u;
+    case WriteLogMode::Warn:
+      return 2u;
+    case WriteLogMode::Error:
+      return 4u;
+    case WriteLogMode::All:
+      return 7u;
+    case WriteLogMode::WarnAndError:
+      return 6u;
+    default:
+      return 0u;
   }
 }
 
@@ -100,8 +106,8 @@ std::string OpenLogFile(const std::string& base, DateTime t) {
     namespace fs = std::filesystem;
     fs::path folder = fs::path(base) / "Log" / ToText(t.Year()) / Pad2(t.Month());
     fs::create_directories(folder);
-    fs::path file = folder / (ToText(t.Year()) + Pad2(t.Month()) + Pad2(t.Day()) + Pad2(t.Hour()) +
-                              Pad2(t.Minute()) + Pad2(t.Second()) + ".txt");
+    fs::path file = folder / (ToText(t.Year()) + Pad2(t.Month()) + Pad2(t.Day()) + Pad2(t.Hour()) + Pad2(t.Minute()) +
+                              Pad2(t.Second()) + ".txt");
     auto& f = F();
     std::lock_guard<std::mutex> g(f.mu);
     if (f.file) {
@@ -161,9 +167,12 @@ int32_t PoolScheduler(const char* name, float seconds, bool (*ptr)(), bool isAsy
 
 std::string LogTypeName(LogType type) {
   switch (type) {
-    case LogType::Log: return "Log";
-    case LogType::Warning: return "Warning";
-    case LogType::Error: return "Error";
+    case LogType::Log:
+      return "Log";
+    case LogType::Warning:
+      return "Warning";
+    case LogType::Error:
+      return "Error";
   }
   return ToText(static_cast<int32_t>(type));
 }
@@ -209,9 +218,15 @@ void NDebug::Dispatch(LogType type, std::string_view text) {
   if (s.output.HasHandlers()) s.output.Invoke(LocalNow(), type, text);
   if (!ThreadManager::IsRuning()) {
     switch (type) {
-      case LogType::Log: Engine::Log(text); break;
-      case LogType::Warning: Engine::LogWarning(text); break;
-      default: Engine::LogError(text); break;
+      case LogType::Log:
+        Engine::Log(text);
+        break;
+      case LogType::Warning:
+        Engine::LogWarning(text);
+        break;
+      default:
+        Engine::LogError(text);
+        break;
     }
   }
   if ((g_fileLevels.load(std::memory_order_relaxed) & (1u << static_cast<uint32_t>(type))) != 0)

@@ -60,8 +60,7 @@ TEST_F(NDebugTest, HandlerLinesPerLevelWithLocalTime) {
   NDebug::Log("plain");
   NDebug::LogWarning(42);
   NDebug::LogError(std::string("bad"));
-  EXPECT_EQ(r.lines, (std::vector<std::string>{"[2026-03-04 13:06:07][Log] plain",
-                                               "[2026-03-04 13:06:07][Warning] 42",
+  EXPECT_EQ(r.lines, (std::vector<std::string>{"[2026-03-04 13:06:07][Log] plain", "[2026-03-04 13:06:07][Warning] 42",
                                                "[2026-03-04 13:06:07][Error] bad"}));
   clock.Advance(kTicksPerSecond * 61);
   NDebug::Log(1.5);
@@ -135,9 +134,8 @@ TEST_F(NDebugTest, EngineConsoleOnlyWhileTimerThreadIsNotRunning) {
   NDebug::LogWarning("w");
   NDebug::LogError("e");
   EXPECT_EQ(Engine::ProcessConsole().Lines(),
-            (std::vector<Engine::ConsoleLine>{{Engine::LogLevel::Log, "l"},
-                                              {Engine::LogLevel::Warning, "w"},
-                                              {Engine::LogLevel::Error, "e"}}));
+            (std::vector<Engine::ConsoleLine>{
+                {Engine::LogLevel::Log, "l"}, {Engine::LogLevel::Warning, "w"}, {Engine::LogLevel::Error, "e"}}));
 }
 
 TEST_F(NDebugTest, HandlerExceptionReachesTheCaller) {

@@ -31,9 +31,12 @@ TEST(NDebugThreadsTest, BindingWhileEightThreadsLog) {
   for (int t = 0; t < 8; ++t)
     loggers.emplace_back([&, t] {
       for (int i = 0; !stop.load() || i < 200; ++i) {
-        if (i % 3 == 0) NDebug::Log(i);
-        else if (i % 3 == 1) NDebug::LogWarning("w");
-        else NDebug::LogError(std::string("e") + std::to_string(t));
+        if (i % 3 == 0)
+          NDebug::Log(i);
+        else if (i % 3 == 1)
+          NDebug::LogWarning("w");
+        else
+          NDebug::LogError(std::string("e") + std::to_string(t));
         if (i > 100000) break;
       }
     });
@@ -91,8 +94,8 @@ TEST(NDebugThreadsTest, FileModeSwitchesWhileThreadsLogAndRenew) {
   threads.emplace_back([&] {  // the renewal, as the timer thread would run it
     while (!stop.load()) NDebug::CreateLogFile();
   });
-  const WriteLogMode modes[] = {WriteLogMode::All, WriteLogMode::Error, WriteLogMode::None, WriteLogMode::Log,
-                                WriteLogMode::WarnAndError, WriteLogMode::None};
+  const WriteLogMode modes[] = {WriteLogMode::All, WriteLogMode::Error,        WriteLogMode::None,
+                                WriteLogMode::Log, WriteLogMode::WarnAndError, WriteLogMode::None};
   for (int round = 0; round < 60; ++round) NDebug::WriteFileMode(modes[round % 6]);
   stop.store(true);
   for (auto& th : threads) th.join();

@@ -26,10 +26,14 @@ Color::operator Engine::Color32() const { return Engine::Color32::FromColor(stat
 
 float& Color::operator[](int index) {
   switch (index) {
-    case 0: return r;
-    case 1: return g;
-    case 2: return b;
-    case 3: return a;
+    case 0:
+      return r;
+    case 1:
+      return g;
+    case 2:
+      return b;
+    case 3:
+      return a;
   }
   throw IndexOutOfRangeError("Invalid Color index!");
 }
@@ -80,13 +84,29 @@ Color Color::HSVToRGB(float H, float S, float V, bool hdr) {
   float q = V * (1.0f - f * S);
   float t = V * (1.0f - (1.0f - f) * S);
   switch (i) {
-    case 0: case 6: c = {V, t, p, 1}; break;
-    case 1: c = {q, V, p, 1}; break;
-    case 2: c = {p, V, t, 1}; break;
-    case 3: c = {p, q, V, 1}; break;
-    case 4: c = {t, p, V, 1}; break;
-    case 5: case -1: c = {V, p, q, 1}; break;
-    default: c = {0, 0, 0, 1}; break;
+    case 0:
+    case 6:
+      c = {V, t, p, 1};
+      break;
+    case 1:
+      c = {q, V, p, 1};
+      break;
+    case 2:
+      c = {p, V, t, 1};
+      break;
+    case 3:
+      c = {p, q, V, 1};
+      break;
+    case 4:
+      c = {t, p, V, 1};
+      break;
+    case 5:
+    case -1:
+      c = {V, p, q, 1};
+      break;
+    default:
+      c = {0, 0, 0, 1};
+      break;
   }
   if (!hdr) {
     c.r = Mathf::Clamp01(c.r);
@@ -102,7 +122,7 @@ int32_t Color::GetHashCode() const {
 std::string Color::ToString() const { return ToString("F3"); }
 std::string Color::ToString(std::string_view format) const {
   return MathText::Compose("RGBA({0}, {1}, {2}, {3})", {MathText::Number(r, format), MathText::Number(g, format),
-                                                         MathText::Number(b, format), MathText::Number(a, format)});
+                                                        MathText::Number(b, format), MathText::Number(a, format)});
 }
 
 }  // namespace Net

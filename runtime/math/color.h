@@ -80,15 +80,15 @@ struct Color {
   std::string ToString(std::string_view format) const;
 };
 
-#define BRENNICK_COLOR_OP(op)                                                                    \
-  inline Color operator op(const Color& x, const Color& y) {                                     \
-    return {x.r op y.r, x.g op y.g, x.b op y.b, x.a op y.a};                                     \
-  }                                                                                              \
-  inline Color operator op(const Color& x, const Engine::Color& y) {                             \
-    return {x.r op y.r, x.g op y.g, x.b op y.b, x.a op y.a};                                     \
-  }                                                                                              \
-  inline Engine::Color operator op(const Engine::Color& x, const Color& y) {                     \
-    return {x.r op y.r, x.g op y.g, x.b op y.b, x.a op y.a};                                     \
+#define BRENNICK_COLOR_OP(op)                                                \
+  inline Color operator op(const Color& x, const Color& y) {                 \
+    return {x.r op y.r, x.g op y.g, x.b op y.b, x.a op y.a};                 \
+  }                                                                          \
+  inline Color operator op(const Color& x, const Engine::Color& y) {         \
+    return {x.r op y.r, x.g op y.g, x.b op y.b, x.a op y.a};                 \
+  }                                                                          \
+  inline Engine::Color operator op(const Engine::Color& x, const Color& y) { \
+    return {x.r op y.r, x.g op y.g, x.b op y.b, x.a op y.a};                 \
   }
 BRENNICK_COLOR_OP(+)
 BRENNICK_COLOR_OP(-)

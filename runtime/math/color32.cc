@@ -36,7 +36,8 @@ std::optional<Engine::Color> FromHex(const Color32& c) {
 
 Color32::Color32(const Engine::Color32& c) : r(c.r), g(c.g), b(c.b), a(c.a), hex(MathEngine::HexRGB(c)) {}
 
-Color32::Color32(const Engine::Color& c) : r(Truncate01(c.r)), g(Truncate01(c.g)), b(Truncate01(c.b)), a(Truncate01(c.a)) {}
+Color32::Color32(const Engine::Color& c)
+    : r(Truncate01(c.r)), g(Truncate01(c.g)), b(Truncate01(c.b)), a(Truncate01(c.a)) {}
 
 Color32::operator Engine::Color32() const {
   if (auto color = FromHex(*this)) {
@@ -54,16 +55,14 @@ Color32::operator Engine::Color() const {
 Color32 Color32::Lerp(const Color32& a, const Color32& b, float t) { return LerpUnclamped(a, b, Mathf::Clamp01(t)); }
 
 Color32 Color32::LerpUnclamped(const Color32& a, const Color32& b, float t) {
-  auto ch = [t](uint8_t x, uint8_t y) {
-    return LowByte(static_cast<float>(x) + static_cast<float>(y - x) * t);
-  };
+  auto ch = [t](uint8_t x, uint8_t y) { return LowByte(static_cast<float>(x) + static_cast<float>(y - x) * t); };
   return {ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b), ch(a.a, b.a)};
 }
 
 std::string Color32::ToString() const { return ToString({}); }
 std::string Color32::ToString(std::string_view format) const {
   return MathText::Compose("RGBA({0}, {1}, {2}, {3})", {MathText::Number(r, format), MathText::Number(g, format),
-                                                         MathText::Number(b, format), MathText::Number(a, format)});
+                                                        MathText::Number(b, format), MathText::Number(a, format)});
 }
 
 }  // namespace Net

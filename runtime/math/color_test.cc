@@ -32,7 +32,7 @@ TEST(ColorConversion, TruncationVersusHalfEvenRounding) {
 TEST(ColorConversion, EngineHexWinsOverEditedChannels) {
   Color c = Engine::Color(0.3f, 0.6f, 0.9f, 1.0f);
   EXPECT_EQ(c.hex, "4C99E6FF");  // 0.3f * 255 is 76.5: half to even
-  EXPECT_EQ(c.r, 0.3f);  // channels copied as they were
+  EXPECT_EQ(c.r, 0.3f);          // channels copied as they were
   Engine::Color back = c;
   EXPECT_EQ(back.r, 76 / 255.0f);  // quantised through the text
   c.r = 1.0f;

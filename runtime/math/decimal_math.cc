@@ -130,7 +130,8 @@ struct Parts {
 
 Parts Unpack(const Decimal& d) {
   if (!d.IsValid())
-    throw ArgumentError("Decimal byte array constructor requires an array of length four containing valid decimal bytes.");
+    throw ArgumentError(
+        "Decimal byte array constructor requires an array of length four containing valid decimal bytes.");
   Parts p{d.IsNegative(), d.Scale(), U256()};
   p.coef.w[0] = (static_cast<uint64_t>(d.Middle()) << 32) | d.Low();
   p.coef.w[1] = d.High();

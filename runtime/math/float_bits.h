@@ -18,9 +18,7 @@ inline int32_t FloatHash(float f) noexcept {
 }
 
 // h << n on the 32-bit pattern (wraps), and the arithmetic h >> n.
-inline int32_t HashShl(int32_t h, int n) noexcept {
-  return static_cast<int32_t>(static_cast<uint32_t>(h) << n);
-}
+inline int32_t HashShl(int32_t h, int n) noexcept { return static_cast<int32_t>(static_cast<uint32_t>(h) << n); }
 inline int32_t HashSar(int32_t h, int n) noexcept { return h >> n; }
 
 }  // namespace Net

@@ -42,8 +42,10 @@ W Step(W self, W value, int oper) {
         if (value == -1) return 0;
       }
       return self % value;
-    case 5: return self ^ value;
-    case 6: return self & value;
+    case 5:
+      return self ^ value;
+    case 6:
+      return self & value;
   }
   ThrowUnknown();
 }
@@ -51,11 +53,16 @@ W Step(W self, W value, int oper) {
 template <typename F>
 F FloatStep(F self, F value, int oper) {
   switch (oper) {
-    case 0: return self + value;
-    case 1: return self - value;
-    case 2: return self * value;
-    case 3: return self / value;
-    case 4: return std::fmod(self, value);
+    case 0:
+      return self + value;
+    case 1:
+      return self - value;
+    case 2:
+      return self * value;
+    case 3:
+      return self / value;
+    case 4:
+      return std::fmod(self, value);
   }
   ThrowUnknown();
 }
@@ -112,11 +119,21 @@ bool MathExt::Calc(double& self, double value, int32_t oper) {
 bool MathExt::Calc(Decimal& self, const Decimal& value, int32_t oper) {
   return Guard([&] {
     switch (oper) {
-      case 0: self = self + value; return;
-      case 1: self = self - value; return;
-      case 2: self = self * value; return;
-      case 3: self = self / value; return;
-      case 4: self = self % value; return;
+      case 0:
+        self = self + value;
+        return;
+      case 1:
+        self = self - value;
+        return;
+      case 2:
+        self = self * value;
+        return;
+      case 3:
+        self = self / value;
+        return;
+      case 4:
+        self = self % value;
+        return;
     }
     ThrowUnknown();
   });

@@ -185,11 +185,21 @@ TEST(DecimalMath, ScalesRoundingAndErrors) {
   for (const auto& c : cases) {
     Decimal a = D(c.a), b = D(c.b), r;
     switch (c.op) {
-      case '+': r = a + b; break;
-      case '-': r = a - b; break;
-      case '*': r = a * b; break;
-      case '/': r = a / b; break;
-      case '%': r = a % b; break;
+      case '+':
+        r = a + b;
+        break;
+      case '-':
+        r = a - b;
+        break;
+      case '*':
+        r = a * b;
+        break;
+      case '/':
+        r = a / b;
+        break;
+      case '%':
+        r = a % b;
+        break;
     }
     EXPECT_EQ(r.ToString(), c.expected) << c.a << " " << c.op << " " << c.b;
   }

@@ -80,13 +80,13 @@ struct Mathf {
   static float Gamma(float value, float absmax, float gamma);
   static float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed,
                           float deltaTime);
-  static float SmoothDampAngle(float current, float target, float& currentVelocity, float smoothTime,
-                               float maxSpeed, float deltaTime);
+  static float SmoothDampAngle(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed,
+                               float deltaTime);
 
   static bool LineIntersection(const Vector2& p1, const Vector2& p2, const Vector2& p3, const Vector2& p4,
                                Vector2& result);
-  static bool LineSegmentIntersection(const Vector2& p1, const Vector2& p2, const Vector2& p3,
-                                      const Vector2& p4, Vector2& result);
+  static bool LineSegmentIntersection(const Vector2& p1, const Vector2& p2, const Vector2& p3, const Vector2& p4,
+                                      Vector2& result);
 
   // Eight bytes from `random.NextBytes`, read little-endian, top bit cleared.
   template <class Random>

@@ -116,7 +116,8 @@ TEST(Mathf, DoublePrecisionFunctionsAndAngles) {
   EXPECT_EQ(Mathf::Sin(0), 0.0f);
   EXPECT_EQ(Mathf::Atan2(1, 1), static_cast<float>(std::atan2(1.0, 1.0)));
   EXPECT_EQ(Mathf::Deg2Rad(180), 3.14159274f);
-  EXPECT_EQ(Mathf::Rad2Deg(Mathf::PI), static_cast<float>(static_cast<double>(Mathf::PI * 180.0f) / 3.14159265358979323846));
+  EXPECT_EQ(Mathf::Rad2Deg(Mathf::PI),
+            static_cast<float>(static_cast<double>(Mathf::PI * 180.0f) / 3.14159265358979323846));
   Vector3 d = Mathf::Rad2Deg(Vector3(0, Mathf::PI, 0));
   EXPECT_EQ(d.y, Mathf::Rad2Deg(Mathf::PI));
   EXPECT_TRUE(Mathf::CompareApproximate(1.0f, 1.0000005f, Mathf::CompareEpsilon));

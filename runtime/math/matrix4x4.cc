@@ -9,10 +9,10 @@ namespace Net {
 namespace {
 
 // Elements in storage order (flat index = row + 4 * column).
-constexpr float Matrix4x4::*kElems[16] = {
-    &Matrix4x4::m00, &Matrix4x4::m10, &Matrix4x4::m20, &Matrix4x4::m30, &Matrix4x4::m01, &Matrix4x4::m11,
-    &Matrix4x4::m21, &Matrix4x4::m31, &Matrix4x4::m02, &Matrix4x4::m12, &Matrix4x4::m22, &Matrix4x4::m32,
-    &Matrix4x4::m03, &Matrix4x4::m13, &Matrix4x4::m23, &Matrix4x4::m33};
+constexpr float Matrix4x4::*kElems[16] = {&Matrix4x4::m00, &Matrix4x4::m10, &Matrix4x4::m20, &Matrix4x4::m30,
+                                          &Matrix4x4::m01, &Matrix4x4::m11, &Matrix4x4::m21, &Matrix4x4::m31,
+                                          &Matrix4x4::m02, &Matrix4x4::m12, &Matrix4x4::m22, &Matrix4x4::m32,
+                                          &Matrix4x4::m03, &Matrix4x4::m13, &Matrix4x4::m23, &Matrix4x4::m33};
 
 // Row-major double copy: a[row][column].
 struct D4 {
@@ -85,8 +85,7 @@ void Matrix4x4::SetRow(int i, const Vector4& v) {
 Matrix4x4 operator*(const Matrix4x4& l, const Matrix4x4& r) {
   Matrix4x4 m;
   for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      m(i, j) = l(i, 0) * r(0, j) + l(i, 1) * r(1, j) + l(i, 2) * r(2, j) + l(i, 3) * r(3, j);
+    for (int j = 0; j < 4; ++j) m(i, j) = l(i, 0) * r(0, j) + l(i, 1) * r(1, j) + l(i, 2) * r(2, j) + l(i, 3) * r(3, j);
   return m;
 }
 Vector4 operator*(const Matrix4x4& m, const Vector4& v) {
@@ -255,8 +254,8 @@ float Matrix4x4::Determinant() const {
     int k[3], n = 0;
     for (int j = 0; j < 4; ++j)
       if (j != c) k[n++] = j;
-    double minor = Det3(a[1][k[0]], a[1][k[1]], a[1][k[2]], a[2][k[0]], a[2][k[1]], a[2][k[2]], a[3][k[0]],
-                        a[3][k[1]], a[3][k[2]]);
+    double minor = Det3(a[1][k[0]], a[1][k[1]], a[1][k[2]], a[2][k[0]], a[2][k[1]], a[2][k[2]], a[3][k[0]], a[3][k[1]],
+                        a[3][k[2]]);
     det += ((c & 1) ? -1.0 : 1.0) * a[0][c] * minor;
   }
   return static_cast<float>(det);
@@ -320,8 +319,8 @@ bool Matrix4x4::Equals(const Matrix4x4& o) const {
   return true;
 }
 int32_t Matrix4x4::GetHashCode() const {
-  return GetColumn(0).GetHashCode() ^ HashShl(GetColumn(1).GetHashCode(), 2) ^
-         HashSar(GetColumn(2).GetHashCode(), 2) ^ HashSar(GetColumn(3).GetHashCode(), 1);
+  return GetColumn(0).GetHashCode() ^ HashShl(GetColumn(1).GetHashCode(), 2) ^ HashSar(GetColumn(2).GetHashCode(), 2) ^
+         HashSar(GetColumn(3).GetHashCode(), 1);
 }
 std::string Matrix4x4::ToString() const { return ToString("F5"); }
 std::string Matrix4x4::ToString(std::string_view format) const {

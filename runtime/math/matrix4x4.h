@@ -32,11 +32,24 @@ struct Matrix4x4 {
   constexpr Matrix4x4() = default;
   Matrix4x4(const Vector4& column0, const Vector4& column1, const Vector4& column2, const Vector4& column3);
   // Row by row; each value lands in the element of its name.
-  constexpr Matrix4x4(float m00_, float m01_, float m02_, float m03_, float m10_, float m11_, float m12_,
-                      float m13_, float m20_, float m21_, float m22_, float m23_, float m30_, float m31_,
-                      float m32_, float m33_)
-      : m00(m00_), m10(m10_), m20(m20_), m30(m30_), m01(m01_), m11(m11_), m21(m21_), m31(m31_), m02(m02_),
-        m12(m12_), m22(m22_), m32(m32_), m03(m03_), m13(m13_), m23(m23_), m33(m33_) {}
+  constexpr Matrix4x4(float m00_, float m01_, float m02_, float m03_, float m10_, float m11_, float m12_, float m13_,
+                      float m20_, float m21_, float m22_, float m23_, float m30_, float m31_, float m32_, float m33_)
+      : m00(m00_),
+        m10(m10_),
+        m20(m20_),
+        m30(m30_),
+        m01(m01_),
+        m11(m11_),
+        m21(m21_),
+        m31(m31_),
+        m02(m02_),
+        m12(m12_),
+        m22(m22_),
+        m32(m32_),
+        m03(m03_),
+        m13(m13_),
+        m23(m23_),
+        m33(m33_) {}
 
   static Matrix4x4 zero() { return {}; }
   static Matrix4x4 identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }

@@ -70,7 +70,8 @@ TEST(Matrix4x4Transform, TrsOrderAndPoints) {
   ExpectNear(Matrix4x4::CreateRotationZ(Mathf::PI / 2).MultiplyVector(Vector3(1, 0, 0)), Vector3(0, 1, 0));
   ExpectNear(Matrix4x4::CreateFromAxisAngle(Vector3(0, 1, 0), 0.7f),
              Matrix4x4::CreateFromQuaternion(Quaternion::CreateFromAxisAngle(Vector3(0, 1, 0), 0.7f)));
-  ExpectNear(Matrix4x4::CreateFromQuaternion(Quaternion::Euler(10, 20, 30)), Matrix4x4::Rotate(Quaternion::Euler(10, 20, 30)));
+  ExpectNear(Matrix4x4::CreateFromQuaternion(Quaternion::Euler(10, 20, 30)),
+             Matrix4x4::Rotate(Quaternion::Euler(10, 20, 30)));
   ExpectNear(Matrix4x4::Multiply(trs, trs), trs * trs, 1e-4f);
 }
 

@@ -41,10 +41,14 @@ Quaternion::Quaternion(float yaw, float pitch, float roll) : Quaternion(CreateFr
 
 float& Quaternion::operator[](int index) {
   switch (index) {
-    case 0: return x;
-    case 1: return y;
-    case 2: return z;
-    case 3: return w;
+    case 0:
+      return x;
+    case 1:
+      return y;
+    case 2:
+      return z;
+    case 3:
+      return w;
   }
   throw IndexOutOfRangeError("Invalid Quaternion index!");
 }
@@ -248,8 +252,8 @@ Quaternion Quaternion::CreateFromRotationMatrix(const Matrix4x4& matrix) {
 }
 
 void Quaternion::CreateFromRotationMatrix(const Matrix4x4& m, Quaternion& result) {
-  double m00 = m.m00, m01 = m.m01, m02 = m.m02, m10 = m.m10, m11 = m.m11, m12 = m.m12, m20 = m.m20,
-         m21 = m.m21, m22 = m.m22;
+  double m00 = m.m00, m01 = m.m01, m02 = m.m02, m10 = m.m10, m11 = m.m11, m12 = m.m12, m20 = m.m20, m21 = m.m21,
+         m22 = m.m22;
   double t = m00 + m11 + m22;
   if (t > 0) {
     double s = std::sqrt(t + 1);

@@ -98,8 +98,7 @@ struct Quaternion {
   static void CreateFromRotationMatrix(const Matrix4x4& matrix, Quaternion& result);
   static void Dot(const Quaternion& a, const Quaternion& b, float& result);
   static Quaternion Slerp(const Quaternion& quaternion1, const Quaternion& quaternion2, float amount);
-  static void Slerp(const Quaternion& quaternion1, const Quaternion& quaternion2, float amount,
-                    Quaternion& result) {
+  static void Slerp(const Quaternion& quaternion1, const Quaternion& quaternion2, float amount, Quaternion& result) {
     result = Slerp(quaternion1, quaternion2, amount);
   }
   static Quaternion Lerp(const Quaternion& quaternion1, const Quaternion& quaternion2, float amount);
@@ -107,7 +106,9 @@ struct Quaternion {
   static void Angle(const Quaternion& a, const Quaternion& b, float& result);
   static Quaternion Negate(const Quaternion& q) { return {-q.x, -q.y, -q.z, -q.w}; }
   static void Negate(const Quaternion& q, Quaternion& result) { result = Negate(q); }
-  static Quaternion Sub(const Quaternion& a, const Quaternion& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
+  static Quaternion Sub(const Quaternion& a, const Quaternion& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
+  }
   static void Sub(const Quaternion& a, const Quaternion& b, Quaternion& result) { result = Sub(a, b); }
   static Vector3 Rotate(const Quaternion& rotation, const Vector3& vector3);
   static void Rotate(const Quaternion& rotation, const Vector3& vector3, Vector3& result) {

@@ -66,8 +66,7 @@ TEST(QuaternionRotation, EulerAnglesRangeAndGimbalBranches) {
   Quaternion q;
   q.eulerAngles(Vector3(0, 90, 0));
   EXPECT_TRUE(q.Equals(Quaternion::Euler(0, 90, 0)));
-  ExpectNear(Quaternion::Internal_MakePositive(Vector3(-0.006f, 359.995f, 10)), Vector3(359.994f, -0.005f, 10),
-             1e-3f);
+  ExpectNear(Quaternion::Internal_MakePositive(Vector3(-0.006f, 359.995f, 10)), Vector3(359.994f, -0.005f, 10), 1e-3f);
 }
 
 TEST(QuaternionEquality, ExactFrameworkDotAgainstEngine) {
@@ -79,7 +78,7 @@ TEST(QuaternionEquality, ExactFrameworkDotAgainstEngine) {
   Engine::Quaternion e = q;
   EXPECT_TRUE(q == e);
   EXPECT_TRUE(Engine::Quaternion(last) == q);  // dot above 0.999999
-  EXPECT_FALSE(e == -q);                        // no absolute value
+  EXPECT_FALSE(e == -q);                       // no absolute value
   EXPECT_TRUE(-q != e);
   EXPECT_FALSE(Quaternion::IsEqualUsingDot(0.999999f));
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -112,7 +111,7 @@ TEST(QuaternionOps, AngleFromToSlerpLerp) {
 
   ExpectNear(Quaternion::Slerp(Quaternion::identity(), Quaternion::Euler(0, 90, 0), 0.5f), Quaternion::Euler(0, 45, 0));
   ExpectNear(Quaternion::Slerp(Quaternion::identity(), Quaternion::Euler(0, 90, 0), 2.0f),
-             Quaternion::Euler(0, 180, 0));  // amount not clamped
+             Quaternion::Euler(0, 180, 0));       // amount not clamped
   ExpectNear(Quaternion::Slerp(q, -q, 0.5f), q);  // negative dot flips the second weight
 
   ExpectNear(Quaternion::Lerp(q, -q, 0.5f), q.normalized());

@@ -4,9 +4,7 @@
 
 namespace Net {
 
-bool Rect::Contains(const Vector2& p) const {
-  return p.x >= xMin() && p.x < xMax() && p.y >= yMin() && p.y < yMax();
-}
+bool Rect::Contains(const Vector2& p) const { return p.x >= xMin() && p.x < xMax() && p.y >= yMin() && p.y < yMax(); }
 
 bool Rect::Contains(const Vector3& p, bool allowInverse) const {
   if (!allowInverse) return Contains(p);

@@ -24,8 +24,7 @@ struct Rect {
   constexpr Rect() = default;
   constexpr Rect(float x_, float y_, float width_, float height_)
       : m_XMin(x_), m_YMin(y_), m_Width(width_), m_Height(height_) {}
-  constexpr Rect(const Vector2& position_, const Vector2& size_)
-      : Rect(position_.x, position_.y, size_.x, size_.y) {}
+  constexpr Rect(const Vector2& position_, const Vector2& size_) : Rect(position_.x, position_.y, size_.x, size_.y) {}
   Rect(const Engine::Rect& r) : Rect(std::bit_cast<Rect>(r)) {}  // NOLINT: implicit
   operator Engine::Rect() const { return std::bit_cast<Engine::Rect>(*this); }
 
@@ -113,12 +112,12 @@ inline bool operator!=(const Rect& a, const Engine::Rect& b) { return !(a == b);
 
 // Mixed with the engine's rectangle, component-wise over (x, y, width,
 // height); the result has the left operand's type.
-#define BRENNICK_RECT_OP(op)                                                                       \
-  inline Rect operator op(const Rect& a, const Engine::Rect& b) {                                  \
-    return {a.m_XMin op b.x, a.m_YMin op b.y, a.m_Width op b.width, a.m_Height op b.height};       \
-  }                                                                                                \
-  inline Engine::Rect operator op(const Engine::Rect& a, const Rect& b) {                          \
-    return {a.x op b.m_XMin, a.y op b.m_YMin, a.width op b.m_Width, a.height op b.m_Height};       \
+#define BRENNICK_RECT_OP(op)                                                                 \
+  inline Rect operator op(const Rect& a, const Engine::Rect& b) {                            \
+    return {a.m_XMin op b.x, a.m_YMin op b.y, a.m_Width op b.width, a.m_Height op b.height}; \
+  }                                                                                          \
+  inline Engine::Rect operator op(const Engine::Rect& a, const Rect& b) {                    \
+    return {a.x op b.m_XMin, a.y op b.m_YMin, a.width op b.m_Width, a.height op b.m_Height}; \
   }
 BRENNICK_RECT_OP(+)
 BRENNICK_RECT_OP(-)

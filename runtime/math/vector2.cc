@@ -10,8 +10,10 @@ namespace Net {
 
 float& Vector2::operator[](int index) {
   switch (index) {
-    case 0: return x;
-    case 1: return y;
+    case 0:
+      return x;
+    case 1:
+      return y;
   }
   throw IndexOutOfRangeError("Invalid Vector2 index!");
 }
@@ -48,16 +50,15 @@ float Vector2::SignedAngle(const Vector2& from, const Vector2& to) {
 Vector2 Vector2::ClampMagnitude(const Vector2& vector, float maxLength) {
   return VectorOps::ClampMagnitude(vector, maxLength);
 }
-Vector2 Vector2::SmoothDamp(const Vector2& current, const Vector2& target, Vector2& currentVelocity,
-                            float smoothTime) {
+Vector2 Vector2::SmoothDamp(const Vector2& current, const Vector2& target, Vector2& currentVelocity, float smoothTime) {
   return SmoothDamp(current, target, currentVelocity, smoothTime, Mathf::Infinity, MathEngine::LastFrameDuration());
 }
-Vector2 Vector2::SmoothDamp(const Vector2& current, const Vector2& target, Vector2& currentVelocity,
-                            float smoothTime, float maxSpeed) {
+Vector2 Vector2::SmoothDamp(const Vector2& current, const Vector2& target, Vector2& currentVelocity, float smoothTime,
+                            float maxSpeed) {
   return SmoothDamp(current, target, currentVelocity, smoothTime, maxSpeed, MathEngine::LastFrameDuration());
 }
-Vector2 Vector2::SmoothDamp(const Vector2& current, const Vector2& target, Vector2& currentVelocity,
-                            float smoothTime, float maxSpeed, float deltaTime) {
+Vector2 Vector2::SmoothDamp(const Vector2& current, const Vector2& target, Vector2& currentVelocity, float smoothTime,
+                            float maxSpeed, float deltaTime) {
   return VectorOps::SmoothDamp(current, target, currentVelocity, smoothTime, maxSpeed, deltaTime);
 }
 
@@ -73,8 +74,12 @@ void Vector2::Reflect(const Vector2& vector, const Vector2& normal, Vector2& res
   Dot(vector, normal, d);
   result = {vector.x - 2.0f * d * normal.x, vector.y - 2.0f * d * normal.y};
 }
-float Vector2::Length() const { return static_cast<float>(std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y)); }
-float Vector2::LengthSquared() const { return static_cast<float>(static_cast<double>(x) * x + static_cast<double>(y) * y); }
+float Vector2::Length() const {
+  return static_cast<float>(std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y));
+}
+float Vector2::LengthSquared() const {
+  return static_cast<float>(static_cast<double>(x) * x + static_cast<double>(y) * y);
+}
 void Vector2::Distance(const Vector2& a, const Vector2& b, float& result) {
   double dx = static_cast<double>(a.x) - b.x, dy = static_cast<double>(a.y) - b.y;
   result = static_cast<float>(std::sqrt(dx * dx + dy * dy));

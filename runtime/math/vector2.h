@@ -73,12 +73,11 @@ struct Vector2 {
   static float Angle(const Vector2& from, const Vector2& to);
   static float SignedAngle(const Vector2& from, const Vector2& to);
   static Vector2 ClampMagnitude(const Vector2& vector, float maxLength);
-  static Vector2 SmoothDamp(const Vector2& current, const Vector2& target, Vector2& currentVelocity,
-                            float smoothTime);
-  static Vector2 SmoothDamp(const Vector2& current, const Vector2& target, Vector2& currentVelocity,
-                            float smoothTime, float maxSpeed);
-  static Vector2 SmoothDamp(const Vector2& current, const Vector2& target, Vector2& currentVelocity,
-                            float smoothTime, float maxSpeed, float deltaTime);
+  static Vector2 SmoothDamp(const Vector2& current, const Vector2& target, Vector2& currentVelocity, float smoothTime);
+  static Vector2 SmoothDamp(const Vector2& current, const Vector2& target, Vector2& currentVelocity, float smoothTime,
+                            float maxSpeed);
+  static Vector2 SmoothDamp(const Vector2& current, const Vector2& target, Vector2& currentVelocity, float smoothTime,
+                            float maxSpeed, float deltaTime);
 
   // Reference family: operands by reference; lengths, dots and weights in
   // double precision, rounded once.
@@ -116,10 +115,10 @@ struct Vector2 {
   static void SmoothStep(const Vector2& value1, const Vector2& value2, float amount, Vector2& result) {
     result = SmoothStep(value1, value2, amount);
   }
-  static Vector2 Hermite(const Vector2& value1, const Vector2& tangent1, const Vector2& value2,
-                         const Vector2& tangent2, float amount);
-  static void Hermite(const Vector2& value1, const Vector2& tangent1, const Vector2& value2,
-                      const Vector2& tangent2, float amount, Vector2& result) {
+  static Vector2 Hermite(const Vector2& value1, const Vector2& tangent1, const Vector2& value2, const Vector2& tangent2,
+                         float amount);
+  static void Hermite(const Vector2& value1, const Vector2& tangent1, const Vector2& value2, const Vector2& tangent2,
+                      float amount, Vector2& result) {
     result = Hermite(value1, tangent1, value2, tangent2, amount);
   }
   static void Project(const Vector2& vector, const Vector2& onNormal, Vector2& result);

@@ -19,9 +19,12 @@ Vector2::operator Vector3() const { return {x, y, 0}; }
 
 float& Vector3::operator[](int index) {
   switch (index) {
-    case 0: return x;
-    case 1: return y;
-    case 2: return z;
+    case 0:
+      return x;
+    case 1:
+      return y;
+    case 2:
+      return z;
   }
   throw IndexOutOfRangeError("Invalid Vector3 index!");
 }
@@ -93,16 +96,15 @@ void Vector3::OrthoNormalize(Vector3& normal, Vector3& tangent, Vector3& binorma
   float b = magnitudeStatic(binormal);
   binormal = b > 0.00001f ? binormal / b : Cross(normal, tangent);
 }
-Vector3 Vector3::SmoothDamp(const Vector3& current, const Vector3& target, Vector3& currentVelocity,
-                            float smoothTime) {
+Vector3 Vector3::SmoothDamp(const Vector3& current, const Vector3& target, Vector3& currentVelocity, float smoothTime) {
   return SmoothDamp(current, target, currentVelocity, smoothTime, Mathf::Infinity, MathEngine::LastFrameDuration());
 }
-Vector3 Vector3::SmoothDamp(const Vector3& current, const Vector3& target, Vector3& currentVelocity,
-                            float smoothTime, float maxSpeed) {
+Vector3 Vector3::SmoothDamp(const Vector3& current, const Vector3& target, Vector3& currentVelocity, float smoothTime,
+                            float maxSpeed) {
   return SmoothDamp(current, target, currentVelocity, smoothTime, maxSpeed, MathEngine::LastFrameDuration());
 }
-Vector3 Vector3::SmoothDamp(const Vector3& current, const Vector3& target, Vector3& currentVelocity,
-                            float smoothTime, float maxSpeed, float deltaTime) {
+Vector3 Vector3::SmoothDamp(const Vector3& current, const Vector3& target, Vector3& currentVelocity, float smoothTime,
+                            float maxSpeed, float deltaTime) {
   return VectorOps::SmoothDamp(current, target, currentVelocity, smoothTime, maxSpeed, deltaTime);
 }
 
@@ -123,13 +125,11 @@ void Vector3::Reflect(const Vector3& vector, const Vector3& normal, Vector3& res
 float Vector3::Length() const { return static_cast<float>(std::sqrt(DDot(*this, *this))); }
 float Vector3::LengthSquared() const { return static_cast<float>(DDot(*this, *this)); }
 void Vector3::Distance(const Vector3& a, const Vector3& b, float& result) {
-  double dx = static_cast<double>(a.x) - b.x, dy = static_cast<double>(a.y) - b.y,
-         dz = static_cast<double>(a.z) - b.z;
+  double dx = static_cast<double>(a.x) - b.x, dy = static_cast<double>(a.y) - b.y, dz = static_cast<double>(a.z) - b.z;
   result = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
 }
 float Vector3::DistanceSquared(const Vector3& a, const Vector3& b) {
-  double dx = static_cast<double>(a.x) - b.x, dy = static_cast<double>(a.y) - b.y,
-         dz = static_cast<double>(a.z) - b.z;
+  double dx = static_cast<double>(a.x) - b.x, dy = static_cast<double>(a.y) - b.y, dz = static_cast<double>(a.z) - b.z;
   return static_cast<float>(dx * dx + dy * dy + dz * dz);
 }
 void Vector3::Normalize(const Vector3& value, Vector3& result) {
@@ -181,13 +181,11 @@ void Vector3::Angle(Vector3& from, Vector3& to, float& result) {
   result = static_cast<float>(std::acos(d) * 57.29578f);
 }
 
-int32_t Vector3::GetHashCode() const {
-  return FloatHash(x) ^ HashShl(FloatHash(y), 2) ^ HashSar(FloatHash(z), 2);
-}
+int32_t Vector3::GetHashCode() const { return FloatHash(x) ^ HashShl(FloatHash(y), 2) ^ HashSar(FloatHash(z), 2); }
 std::string Vector3::ToString() const { return ToString("F1"); }
 std::string Vector3::ToString(std::string_view format) const {
-  return MathText::Compose("({0}, {1}, {2})", {MathText::Number(x, format), MathText::Number(y, format),
-                                               MathText::Number(z, format)});
+  return MathText::Compose("({0}, {1}, {2})",
+                           {MathText::Number(x, format), MathText::Number(y, format), MathText::Number(z, format)});
 }
 
 bool operator==(const Vector3& a, const Vector3& b) {

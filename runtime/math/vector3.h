@@ -99,12 +99,11 @@ struct Vector3 {
   static Vector3 orthoNormalVectorFast(const Vector3& n);
   static void OrthoNormalize(Vector3& normal, Vector3& tangent);
   static void OrthoNormalize(Vector3& normal, Vector3& tangent, Vector3& binormal);
-  static Vector3 SmoothDamp(const Vector3& current, const Vector3& target, Vector3& currentVelocity,
-                            float smoothTime);
-  static Vector3 SmoothDamp(const Vector3& current, const Vector3& target, Vector3& currentVelocity,
-                            float smoothTime, float maxSpeed);
-  static Vector3 SmoothDamp(const Vector3& current, const Vector3& target, Vector3& currentVelocity,
-                            float smoothTime, float maxSpeed, float deltaTime);
+  static Vector3 SmoothDamp(const Vector3& current, const Vector3& target, Vector3& currentVelocity, float smoothTime);
+  static Vector3 SmoothDamp(const Vector3& current, const Vector3& target, Vector3& currentVelocity, float smoothTime,
+                            float maxSpeed);
+  static Vector3 SmoothDamp(const Vector3& current, const Vector3& target, Vector3& currentVelocity, float smoothTime,
+                            float maxSpeed, float deltaTime);
 
   // Reference family: operands by reference; lengths, dots and weights in
   // double precision, rounded once.
@@ -143,10 +142,10 @@ struct Vector3 {
   static void SmoothStep(const Vector3& value1, const Vector3& value2, float amount, Vector3& result) {
     result = SmoothStep(value1, value2, amount);
   }
-  static Vector3 Hermite(const Vector3& value1, const Vector3& tangent1, const Vector3& value2,
-                         const Vector3& tangent2, float amount);
-  static void Hermite(const Vector3& value1, const Vector3& tangent1, const Vector3& value2,
-                      const Vector3& tangent2, float amount, Vector3& result) {
+  static Vector3 Hermite(const Vector3& value1, const Vector3& tangent1, const Vector3& value2, const Vector3& tangent2,
+                         float amount);
+  static void Hermite(const Vector3& value1, const Vector3& tangent1, const Vector3& value2, const Vector3& tangent2,
+                      float amount, Vector3& result) {
     result = Hermite(value1, tangent1, value2, tangent2, amount);
   }
   static void Project(const Vector3& vector, const Vector3& onNormal, Vector3& result);

@@ -21,10 +21,14 @@ Vector3::operator Vector4() const { return {x, y, z, 0}; }
 
 float& Vector4::operator[](int index) {
   switch (index) {
-    case 0: return x;
-    case 1: return y;
-    case 2: return z;
-    case 3: return w;
+    case 0:
+      return x;
+    case 1:
+      return y;
+    case 2:
+      return z;
+    case 3:
+      return w;
   }
   throw IndexOutOfRangeError("Invalid Vector4 index!");
 }

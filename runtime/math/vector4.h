@@ -113,10 +113,10 @@ struct Vector4 {
   static void SmoothStep(const Vector4& value1, const Vector4& value2, float amount, Vector4& result) {
     result = SmoothStep(value1, value2, amount);
   }
-  static Vector4 Hermite(const Vector4& value1, const Vector4& tangent1, const Vector4& value2,
-                         const Vector4& tangent2, float amount);
-  static void Hermite(const Vector4& value1, const Vector4& tangent1, const Vector4& value2,
-                      const Vector4& tangent2, float amount, Vector4& result) {
+  static Vector4 Hermite(const Vector4& value1, const Vector4& tangent1, const Vector4& value2, const Vector4& tangent2,
+                         float amount);
+  static void Hermite(const Vector4& value1, const Vector4& tangent1, const Vector4& value2, const Vector4& tangent2,
+                      float amount, Vector4& result) {
     result = Hermite(value1, tangent1, value2, tangent2, amount);
   }
 

@@ -27,8 +27,8 @@ TEST(VectorEquality, Vector3ThresholdsAndMixedPairs) {
     Vector3 a, b;
     bool equal;
   } cases[] = {
-      {{0, 0, 0}, {0.09f, 0.09f, 0.09f}, true},   // 0.0243
-      {{0, 0, 0}, {0.1f, 0.1f, 0.1f}, false},     // 0.03 is not below 0.03
+      {{0, 0, 0}, {0.09f, 0.09f, 0.09f}, true},  // 0.0243
+      {{0, 0, 0}, {0.1f, 0.1f, 0.1f}, false},    // 0.03 is not below 0.03
       // d * d rounds to 0.03f in float although d^2 is below it exactly.
       {{0, 0, 0}, {0.173205078f, 0, 0}, false},
       {{0, 0, 0}, {0.173205063f, 0, 0}, true},
@@ -69,8 +69,7 @@ TEST(VectorEquality, EqualsAndHashAreExact) {
   EXPECT_FALSE(Vector3(1, 2, 3).Equals(Vector3(1, 2, std::nextafter(3.0f, 4.0f))));
   // h(x) ^ h(y) << 2 ^ h(z) >> 2 (arithmetic).
   int32_t hx = std::bit_cast<int32_t>(1.0f), hy = std::bit_cast<int32_t>(2.0f), hz = std::bit_cast<int32_t>(-3.0f);
-  EXPECT_EQ(Vector3(1, 2, -3).GetHashCode(),
-            hx ^ static_cast<int32_t>(static_cast<uint32_t>(hy) << 2) ^ (hz >> 2));
+  EXPECT_EQ(Vector3(1, 2, -3).GetHashCode(), hx ^ static_cast<int32_t>(static_cast<uint32_t>(hy) << 2) ^ (hz >> 2));
   // Hashed containers key on Equals: two values `==` calls equal stay apart.
   std::unordered_set<Vector3> set{{0, 0, 0}, {0.01f, 0, 0}};
   EXPECT_EQ(set.size(), 2u);

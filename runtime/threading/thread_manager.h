@@ -59,37 +59,37 @@ class ThreadManager {
 
   // Function due at once, every pass while it returns true.
   template <typename F>
-    requires std::is_same_v<std::invoke_result_t<F&>, bool>
-  static int32_t Invoke(F&& ptr, bool isAsync = false) {
+  requires std::is_same_v < std::invoke_result_t<F&>,
+  bool > static int32_t Invoke(F&& ptr, bool isAsync = false) {
     return Event()->AddEvent(0.0f, std::forward<F>(ptr), isAsync);
   }
   // One-shot action due at once.
   template <typename F>
-    requires std::is_invocable_v<F&> && std::is_void_v<std::invoke_result_t<F&>>
+  requires std::is_invocable_v<F&> && std::is_void_v<std::invoke_result_t<F&>>
   static int32_t Invoke(F&& ptr, bool isAsync = false) {
     return Event()->AddEvent(0.0f, std::forward<F>(ptr), isAsync);
   }
   // Named function due at once (ms form).
   template <typename F>
-    requires std::is_same_v<std::invoke_result_t<F&>, bool>
-  static int32_t Invoke(std::string name, F&& ptr, bool isAsync = false) {
+  requires std::is_same_v < std::invoke_result_t<F&>,
+  bool > static int32_t Invoke(std::string name, F&& ptr, bool isAsync = false) {
     return Event()->AddEvent(std::move(name), int32_t{0}, std::forward<F>(ptr), isAsync);
   }
   // Function every `time` seconds.
   template <typename F>
-    requires std::is_same_v<std::invoke_result_t<F&>, bool>
-  static int32_t Invoke(float time, F&& ptr, bool isAsync = false) {
+  requires std::is_same_v < std::invoke_result_t<F&>,
+  bool > static int32_t Invoke(float time, F&& ptr, bool isAsync = false) {
     return Event()->AddEvent(time, std::forward<F>(ptr), isAsync);
   }
   template <typename F>
-    requires std::is_same_v<std::invoke_result_t<F&>, bool>
-  static int32_t Invoke(std::string name, float time, F&& ptr, bool isAsync = false) {
+  requires std::is_same_v < std::invoke_result_t<F&>,
+  bool > static int32_t Invoke(std::string name, float time, F&& ptr, bool isAsync = false) {
     return Event()->AddEvent(std::move(name), time, std::forward<F>(ptr), isAsync);
   }
   // Milliseconds.
   template <typename F>
-    requires std::is_same_v<std::invoke_result_t<F&>, bool>
-  static int32_t Invoke(std::string name, int32_t time, F&& ptr, bool isAsync = false) {
+  requires std::is_same_v < std::invoke_result_t<F&>,
+  bool > static int32_t Invoke(std::string name, int32_t time, F&& ptr, bool isAsync = false) {
     return Event()->AddEvent(std::move(name), time, std::forward<F>(ptr), isAsync);
   }
 
@@ -110,23 +110,21 @@ class PlayerLoopRunner {
 class EventSystem {
  public:
   template <typename F>
-    requires std::is_invocable_v<F&> && std::is_void_v<std::invoke_result_t<F&>>
+  requires std::is_invocable_v<F&> && std::is_void_v<std::invoke_result_t<F&>>
   static int32_t AddEvent(int32_t millisecondsTimeout, F&& action) {
-    return ThreadManager::Event()->AddEvent(static_cast<float>(millisecondsTimeout) * 0.001f,
-                                            std::forward<F>(action));
+    return ThreadManager::Event()->AddEvent(static_cast<float>(millisecondsTimeout) * 0.001f, std::forward<F>(action));
   }
   template <typename F>
-    requires std::is_invocable_v<F&, const Object&> && std::is_void_v<std::invoke_result_t<F&, const Object&>>
+  requires std::is_invocable_v<F&, const Object&> && std::is_void_v<std::invoke_result_t<F&, const Object&>>
   static int32_t AddEvent(int32_t millisecondsTimeout, F&& action, Object obj) {
-    return ThreadManager::Event()->AddEvent(static_cast<float>(millisecondsTimeout) * 0.001f,
-                                            std::forward<F>(action), std::move(obj));
+    return ThreadManager::Event()->AddEvent(static_cast<float>(millisecondsTimeout) * 0.001f, std::forward<F>(action),
+                                            std::move(obj));
   }
   // Repeats every `time` ms while it returns true.
   template <typename F>
-    requires std::is_same_v<std::invoke_result_t<F&, const Object&>, bool>
-  static int32_t AddEvent(int32_t time, F&& action, Object obj) {
-    return ThreadManager::Event()->AddEvent(static_cast<float>(time) * 0.001f, std::forward<F>(action),
-                                            std::move(obj));
+  requires std::is_same_v < std::invoke_result_t<F&, const Object&>,
+  bool > static int32_t AddEvent(int32_t time, F&& action, Object obj) {
+    return ThreadManager::Event()->AddEvent(static_cast<float>(time) * 0.001f, std::forward<F>(action), std::move(obj));
   }
   static void RemoveEvent(int32_t actionId) { ThreadManager::Event()->RemoveEvent(actionId); }
 };

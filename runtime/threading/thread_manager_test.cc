@@ -138,8 +138,10 @@ TEST_F(ThreadManagerTest, InvokeAndEventSystemForms) {
   const int32_t fnId = ThreadManager::Invoke([] { return true; });
   EXPECT_EQ(timer->GetEvent(fnId)->ToString(), "");
   EventSystem::AddEvent(1500, [&] { ++es; });
-  EventSystem::AddEvent(20, [&](const Object&) { ++esObj; }, Object());
-  const int32_t rep = EventSystem::AddEvent(100, [&](const Object&) { return ++esFn > 0; }, Object());
+  EventSystem::AddEvent(
+      20, [&](const Object&) { ++esObj; }, Object());
+  const int32_t rep = EventSystem::AddEvent(
+      100, [&](const Object&) { return ++esFn > 0; }, Object());
   ThreadManager::Run(1);  // one paced step: clock 1
   EXPECT_EQ(once, 1);
   EXPECT_EQ(named, 1);

@@ -29,9 +29,7 @@ void DueAgain(TimerEvent::Event& e, uint64_t now) noexcept {
   e.time.store(now + e.timeMax.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
-void LogTimerError(const std::exception_ptr& error) {
-  NDebug::LogError("计时器异常:" + ExceptionText(error));
-}
+void LogTimerError(const std::exception_ptr& error) { NDebug::LogError("计时器异常:" + ExceptionText(error)); }
 
 }  // namespace
 

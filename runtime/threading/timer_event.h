@@ -75,45 +75,45 @@ class TimerEvent {
   // ---- AddEvent forms; each returns the new event's id (from 1001) ----
   // Seconds, one-shot action.
   template <typename F>
-    requires std::is_invocable_v<F&> && std::is_void_v<std::invoke_result_t<F&>>
-  int32_t AddEvent(float time, F&& ptr, bool isAsync = false) {
+  requires std::is_invocable_v<F&> && std::is_void_v<std::invoke_result_t<F&>> int32_t AddEvent(float time, F&& ptr,
+                                                                                                bool isAsync = false) {
     return AddSeconds(time, Make(Action(std::forward<F>(ptr))), std::nullopt, 0, false, isAsync);
   }
   // Seconds, one-shot action with argument.
   template <typename F>
-    requires std::is_invocable_v<F&, const Object&> && std::is_void_v<std::invoke_result_t<F&, const Object&>>
-  int32_t AddEvent(float time, F&& ptr, Object obj, bool isAsync = false) {
+  requires std::is_invocable_v<F&, const Object&> && std::is_void_v<std::invoke_result_t<F&, const Object&>> int32_t
+  AddEvent(float time, F&& ptr, Object obj, bool isAsync = false) {
     return AddSeconds(time, Make(ActionObj(std::forward<F>(ptr)), std::move(obj)), std::nullopt, 0, false, isAsync);
   }
   // Seconds, action with argument run invokeNum times (-1: forever) every `time`.
   template <typename F>
-    requires std::is_invocable_v<F&, const Object&> && std::is_void_v<std::invoke_result_t<F&, const Object&>>
-  int32_t AddEvent(float time, int32_t invokeNum, F&& ptr, Object obj, bool isAsync = false) {
+  requires std::is_invocable_v<F&, const Object&> && std::is_void_v<std::invoke_result_t<F&, const Object&>> int32_t
+  AddEvent(float time, int32_t invokeNum, F&& ptr, Object obj, bool isAsync = false) {
     return AddSeconds(time, Make(ActionObj(std::forward<F>(ptr)), std::move(obj)), std::nullopt, invokeNum, true,
                       isAsync);
   }
   // Seconds, function repeated every `time` while it returns true; name "".
   template <typename F>
-    requires std::is_invocable_r_v<bool, F&> && std::is_same_v<std::invoke_result_t<F&>, bool>
-  int32_t AddEvent(float time, F&& ptr, bool isAsync = false) {
+  requires std::is_invocable_r_v<bool, F&> && std::is_same_v < std::invoke_result_t<F&>,
+  bool > int32_t AddEvent(float time, F&& ptr, bool isAsync = false) {
     return AddSeconds(time, Make(Func(std::forward<F>(ptr))), std::string(), 0, true, isAsync);
   }
   // Named, seconds, function.
   template <typename F>
-    requires std::is_same_v<std::invoke_result_t<F&>, bool>
-  int32_t AddEvent(std::string name, float time, F&& ptr, bool isAsync = false) {
+  requires std::is_same_v < std::invoke_result_t<F&>,
+  bool > int32_t AddEvent(std::string name, float time, F&& ptr, bool isAsync = false) {
     return AddSeconds(time, Make(Func(std::forward<F>(ptr))), std::move(name), 0, true, isAsync);
   }
   // Named, milliseconds, function.
   template <typename F>
-    requires std::is_same_v<std::invoke_result_t<F&>, bool>
-  int32_t AddEvent(std::string name, int32_t time, F&& ptr, bool isAsync = false) {
+  requires std::is_same_v < std::invoke_result_t<F&>,
+  bool > int32_t AddEvent(std::string name, int32_t time, F&& ptr, bool isAsync = false) {
     return AddMilliseconds(time, Make(Func(std::forward<F>(ptr))), std::move(name), isAsync);
   }
   // Seconds, function with argument repeated every `time` while it returns true.
   template <typename F>
-    requires std::is_same_v<std::invoke_result_t<F&, const Object&>, bool>
-  int32_t AddEvent(float time, F&& ptr, Object obj, bool isAsync = false) {
+  requires std::is_same_v < std::invoke_result_t<F&, const Object&>,
+  bool > int32_t AddEvent(float time, F&& ptr, Object obj, bool isAsync = false) {
     return AddSeconds(time, Make(FuncObj(std::forward<F>(ptr)), std::move(obj)), std::nullopt, 1, true, isAsync);
   }
 

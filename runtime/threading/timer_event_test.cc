@@ -103,7 +103,8 @@ TEST_F(TimerEventTest, InvokeNumSemantics) {
     SCOPED_TRACE(c.invokeNum);
     TimerEvent t(tick, &pool);
     std::vector<uint64_t> at;
-    t.AddEvent(1.0f, c.invokeNum, [&](const Object&) { at.push_back(t.time.load()); }, Object());
+    t.AddEvent(
+        1.0f, c.invokeNum, [&](const Object&) { at.push_back(t.time.load()); }, Object());
     for (int ms = 0; ms < 10000; ms += 10) t.UpdateEvent(10);
     EXPECT_EQ(static_cast<int>(at.size()), c.expected);
     if (c.invokeNum == 3) {
@@ -163,7 +164,8 @@ TEST_F(TimerEventTest, ThrowingCallbackIsRetriedEachPass) {
 
 TEST_F(TimerEventTest, AsyncEventIsNeverQueuedTwiceInFlight) {
   int runs = 0;
-  timer.AddEvent("a", 0, [&] { return ++runs < 3; }, true);
+  timer.AddEvent(
+      "a", 0, [&] { return ++runs < 3; }, true);
   timer.UpdateEvent(1);
   timer.UpdateEvent(1);
   timer.UpdateEvent(1);
@@ -182,9 +184,12 @@ TEST_F(TimerEventTest, AsyncEventIsNeverQueuedTwiceInFlight) {
 TEST_F(TimerEventTest, ThrowingAsyncEventRunsAgainLater) {
   ErrorLines errors;
   int runs = 0;
-  const int32_t id = timer.AddEvent(0.0f, [&] {
-    if (++runs == 1) throw FormatError("bad");
-  }, true);
+  const int32_t id = timer.AddEvent(
+      0.0f,
+      [&] {
+        if (++runs == 1) throw FormatError("bad");
+      },
+      true);
   timer.UpdateEvent(1);
   pool.RunAll();
   ASSERT_EQ(errors.lines.size(), 1u);
@@ -200,7 +205,8 @@ TEST_F(TimerEventTest, ThrowingAsyncEventRunsAgainLater) {
 }
 
 TEST_F(TimerEventTest, ResetEventsReleasesCutOffWork) {
-  timer.AddEvent("a", 0, [] { return true; }, true);
+  timer.AddEvent(
+      "a", 0, [] { return true; }, true);
   timer.UpdateEvent(1);
   timer.UpdateEvent(1);
   EXPECT_EQ(pool.Pending(), 1u);

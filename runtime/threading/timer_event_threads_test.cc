@@ -26,7 +26,8 @@ TEST(TimerEventThreadsTest, ProducersDuringPassesWithAsyncEvents) {
         const bool async = (i + p) % 2 == 0;
         int32_t id;
         if (async)
-          id = timer.AddEvent("a", i % 3, [&] { return asyncRuns.fetch_add(1) % 5 != 0; }, true);
+          id = timer.AddEvent(
+              "a", i % 3, [&] { return asyncRuns.fetch_add(1) % 5 != 0; }, true);
         else
           id = timer.AddEvent(0.001f * static_cast<float>(i % 4), [&] { syncRuns.fetch_add(1); });
         if (auto e = timer.GetEvent(id)) e->timeMax.store(1);

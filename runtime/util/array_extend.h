@@ -55,17 +55,21 @@ struct IsStdSpan<std::span<T, N>> : std::true_type {};
 
 template <typename C>
 concept IndexedCollection = IsNetArray<std::remove_cvref_t<C>>::value || IsNetList<std::remove_cvref_t<C>>::value ||
-                            IsStdVector<std::remove_cvref_t<C>>::value || IsStdSpan<std::remove_cvref_t<C>>::value;
+    IsStdVector<std::remove_cvref_t<C>>::value || IsStdSpan<std::remove_cvref_t<C>>::value;
 
 template <typename C>
 concept SetCollection = !IndexedCollection<C> && requires(const C& c) {
   typename C::value_type;
   c.begin();
   c.end();
-} && (requires { typename C::key_type; } || requires(const C& c) { c.Count(); });
+}
+&&(
+    requires { typename C::key_type; } || requires(const C& c) { c.Count(); });
 
 template <typename C>
-concept MapCollection = requires(C& c) { (*c.begin()).second; };
+concept MapCollection = requires(C& c) {
+  (*c.begin()).second;
+};
 
 template <IndexedCollection C>
 void CheckNotNull(const C& c) {

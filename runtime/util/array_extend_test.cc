@@ -34,7 +34,9 @@ void Register() {
         .Field("speed", &Mover::speed)
         .Property("Level", static_cast<int32_t (Mover::*)() const>(&Mover::Level),
                   static_cast<void (Mover::*)(int32_t)>(&Mover::Level));
-    m.Type<Marked>("Test.Marked").Field("hp", &Marked::hp, DisplayOnly("Hit points")).Field("flags", &Marked::flags, EnumFlags{});
+    m.Type<Marked>("Test.Marked")
+        .Field("hp", &Marked::hp, DisplayOnly("Hit points"))
+        .Field("flags", &Marked::flags, EnumFlags{});
   });
 }
 
@@ -88,17 +90,20 @@ TEST_F(ArrayExtendTest, LoopsAndLookups) {
 
   // A throwing callback ends the loop.
   int visited = 0;
-  EXPECT_THROW(ArrayExtend::For(ten, [&](int32_t v) {
-    ++visited;
-    if (v == 20) throw InvalidOperationError("stop");
-  }), InvalidOperationError);
+  EXPECT_THROW(ArrayExtend::For(ten,
+                                [&](int32_t v) {
+                                  ++visited;
+                                  if (v == 20) throw InvalidOperationError("stop");
+                                }),
+               InvalidOperationError);
   EXPECT_EQ(visited, 3);
 
   EXPECT_EQ(ArrayExtend::Find(ten, [](int32_t v) { return v > 35; }), 40);
   EXPECT_EQ(ArrayExtend::Find(ten, [](int32_t v) { return v > 1000; }), 0);
   std::shared_ptr<int> item = std::make_shared<int>(1);
   std::vector<std::shared_ptr<int>> ptrs{std::make_shared<int>(5)};
-  EXPECT_FALSE(ArrayExtend::Find(ptrs, [](const std::shared_ptr<int>& p) { return *p == 6; }, item));
+  EXPECT_FALSE(ArrayExtend::Find(
+      ptrs, [](const std::shared_ptr<int>& p) { return *p == 6; }, item));
   EXPECT_EQ(item, nullptr);
   EXPECT_THROW(ArrayExtend::Find(Array<int32_t>(), [](int32_t) { return true; }), ArgumentNullError);
   EXPECT_THROW(ArrayExtend::For(List<int32_t>(), [](int32_t) {}), ArgumentNullError);

@@ -25,7 +25,9 @@ class CRCHelper {
   // ArgumentOutOfRangeError.
   static uint8_t CRC8(const Array<uint8_t>& buffer, int32_t off, int32_t len);
   static uint8_t CRC8(std::span<const uint8_t> buffer, int32_t off, int32_t len);
-  static uint8_t CRC8(std::span<const uint8_t> buffer) noexcept { return Raw(buffer.data(), 0, static_cast<int32_t>(buffer.size())); }
+  static uint8_t CRC8(std::span<const uint8_t> buffer) noexcept {
+    return Raw(buffer.data(), 0, static_cast<int32_t>(buffer.size()));
+  }
   // Raw memory: the range is the caller's.
   static uint8_t CRC8(const uint8_t* buffer, int32_t off, int32_t len) noexcept { return Raw(buffer, off, len); }
 

@@ -39,9 +39,7 @@ Array<uint8_t> ScrambleRange(int32_t password, const Array<uint8_t>& buffer, int
   return buffer;
 }
 
-std::span<const uint8_t> Bytes(std::string_view s) {
-  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
+std::span<const uint8_t> Bytes(std::string_view s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
 
 }  // namespace
 

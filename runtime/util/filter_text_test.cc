@@ -111,9 +111,8 @@ TEST(StringHelperTextTest, CheckSqlString) {
     int32_t length;
     std::string out;
   } cases[] = {
-      {"it's", 10, "it\\'s"},        {"a\\b", 10, "a\\\\b"},    {"ab'cd", 3, "ab"},
-      {"a\\\\", 3, "a\\\\"},         {"ab\\", 3, "ab"},          {"plain", 5, "plain"},
-      {"中'文", 3, "中\\'"},          {"", 0, ""},
+      {"it's", 10, "it\\'s"}, {"a\\b", 10, "a\\\\b"}, {"ab'cd", 3, "ab"},    {"a\\\\", 3, "a\\\\"},
+      {"ab\\", 3, "ab"},      {"plain", 5, "plain"},  {"中'文", 3, "中\\'"}, {"", 0, ""},
   };
   for (const auto& c : cases) {
     std::string v = c.in;

@@ -115,8 +115,7 @@ double RandomSafe::GetSampleForLargeRange() {
 int32_t RandomSafe::Next() { return InternalSample(); }
 
 int32_t RandomSafe::Next(int32_t minValue, int32_t maxValue) {
-  if (minValue > maxValue)
-    throw ArgumentOutOfRangeError("minValue", "'minValue' cannot be greater than maxValue.");
+  if (minValue > maxValue) throw ArgumentOutOfRangeError("minValue", "'minValue' cannot be greater than maxValue.");
   const int64_t range = static_cast<int64_t>(maxValue) - minValue;
   if (range <= INT32_MAX) return static_cast<int32_t>(Sample() * static_cast<double>(range)) + minValue;
   return static_cast<int32_t>(static_cast<int64_t>(GetSampleForLargeRange() * static_cast<double>(range)) + minValue);

@@ -38,9 +38,7 @@ void StringHelper::RemoveHit(std::string& text, char value, int32_t hitCount) { 
 
 // UTF-16 texts and character lists.
 
-int32_t StringHelper::FindHitCount(std::u16string_view text, char16_t value) noexcept {
-  return CountHits(text, value);
-}
+int32_t StringHelper::FindHitCount(std::u16string_view text, char16_t value) noexcept { return CountHits(text, value); }
 
 void StringHelper::RemoveHit(std::u16string& text, char16_t value, int32_t hitCount) {
   CutAtHit(text, value, hitCount);

@@ -22,8 +22,8 @@ Array<uint8_t> UnZipHelper::Decompress(const Array<uint8_t>& data, int32_t index
   if (data.IsNull()) throw ArgumentNullError("data");
   if (index < 0 || index > data.Length()) throw ArgumentOutOfRangeError("index");
   if (count < 0 || count > data.Length() - index) throw ArgumentOutOfRangeError("count");
-  return Decompress(std::span<const uint8_t>(data.span()).subspan(static_cast<size_t>(index), static_cast<size_t>(count)),
-                    cap);
+  return Decompress(
+      std::span<const uint8_t>(data.span()).subspan(static_cast<size_t>(index), static_cast<size_t>(count)), cap);
 }
 
 Array<uint8_t> UnZipHelper::Decompress(std::span<const uint8_t> data, std::optional<uint64_t> cap) {

@@ -185,8 +185,8 @@ int PackerMain(const std::vector<std::string>& args, std::ostream& out, std::ost
       Engine::BundleLayout layout = ListBundle(args[1]);
       for (const auto& e : layout.entries)
         out << (e.kind == Engine::BundleAssetKind::ObjectTemplate ? "template" : "data") << '\t'
-            << (e.codec == Engine::BundleCodec::Zlib ? "zlib" : "stored") << '\t' << e.storedSize << '\t'
-            << e.rawSize << '\t' << Net::ToHexLower(e.digest) << '\t' << e.name << "\n";
+            << (e.codec == Engine::BundleCodec::Zlib ? "zlib" : "stored") << '\t' << e.storedSize << '\t' << e.rawSize
+            << '\t' << Net::ToHexLower(e.digest) << '\t' << e.name << "\n";
       out << layout.entries.size() << " assets, signature algorithm " << layout.algorithm << "\n";
       return 0;
     }

@@ -16,7 +16,7 @@
 namespace Tools {
 
 struct PackInput {
-  std::string name;             // the asset name in the bundle
+  std::string name;  // the asset name in the bundle
   std::filesystem::path file;
   bool objectTemplate = false;  // a JSON object template, checked before packing
 };

@@ -81,7 +81,7 @@ TEST_F(PackerTest, PackListVerifyAndLoad) {
 TEST_F(PackerTest, FaultsAndUsage) {
   EXPECT_EQ(Run({}), 2);
   EXPECT_EQ(Run({"unpack"}), 2);
-  EXPECT_EQ(Run({"pack", "--out", P("x")}), 2);                                   // no key
+  EXPECT_EQ(Run({"pack", "--out", P("x")}), 2);  // no key
   EXPECT_EQ(Run({"pack", "--key", P("key.pem"), "--out", P("x"), "noequals"}), 2);
   EXPECT_EQ(Run({"pack", "--key", P("code.bin"), "--out", P("x"), "a=" + P("code.bin")}), 1);  // not a key
   EXPECT_THAT(err_.str(), HasSubstr("no Ed25519 private key"));
