@@ -220,79 +220,70 @@ constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr float kPow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
-ParseStatus ParseDouble(std::string_view text, double& out) {
+// The limits of one binary format: decimal exponents past which every value
+// is zero or overflows, the exact fast path (digits and powers of ten that a
+// single rounding keeps exact), and the format's mantissa and exponents.
+template <typename F>
+struct FloatFormat;
+template <>
+struct FloatFormat<double> {
+  using Mantissa = uint64_t;
+  using Bits = uint64_t;
+  static constexpr int kZeroBelow = -325, kOverflowAbove = 310, kFastDigits = 15, kFastExp = 22;
+  static constexpr int kMant = 53, kMinExp = -1022, kMaxExp = 1023;
+  static constexpr const double* kPow = kPow10;
+};
+template <>
+struct FloatFormat<float> {
+  using Mantissa = uint32_t;
+  using Bits = uint32_t;
+  static constexpr int kZeroBelow = -47, kOverflowAbove = 40, kFastDigits = 7, kFastExp = 10;
+  static constexpr int kMant = 24, kMinExp = -126, kMaxExp = 127;
+  static constexpr const float* kPow = kPow10f;
+};
+
+template <typename F>
+ParseStatus ParseBinaryFloat(std::string_view text, F& out) {
+  using Format = FloatFormat<F>;
   DecimalText d;
   Special special;
   const ParseStatus s = ScanFloat(text, d, special);
   if (s != ParseStatus::Ok) return s;
   switch (special) {
     case Special::NaN:
-      out = std::numeric_limits<double>::quiet_NaN();
+      out = std::numeric_limits<F>::quiet_NaN();
       return ParseStatus::Ok;
     case Special::PosInf:
-      out = std::numeric_limits<double>::infinity();
+      out = std::numeric_limits<F>::infinity();
       return ParseStatus::Ok;
     case Special::NegInf:
-      out = -std::numeric_limits<double>::infinity();
+      out = -std::numeric_limits<F>::infinity();
       return ParseStatus::Ok;
     case Special::None:
       break;
   }
-  double v;
-  if (d.count == 0 || d.count + d.exp10 < -325) {
-    v = 0.0;
-  } else if (d.count + d.exp10 > 310) {
+  F v;
+  if (d.count == 0 || d.count + d.exp10 < Format::kZeroBelow) {
+    v = F(0);
+  } else if (d.count + d.exp10 > Format::kOverflowAbove) {
     return ParseStatus::Overflow;
-  } else if (d.count <= 15 && d.exp10 >= -22 && d.exp10 <= 22) {
-    uint64_t m = 0;
-    for (int i = 0; i < d.count; ++i) m = m * 10 + static_cast<uint64_t>(d.digits[i] - '0');
-    v = static_cast<double>(m);
-    v = d.exp10 >= 0 ? v * kPow10[d.exp10] : v / kPow10[-d.exp10];
+  } else if (d.count <= Format::kFastDigits && d.exp10 >= -Format::kFastExp && d.exp10 <= Format::kFastExp) {
+    typename Format::Mantissa m = 0;
+    for (int i = 0; i < d.count; ++i) m = m * 10 + static_cast<typename Format::Mantissa>(d.digits[i] - '0');
+    v = static_cast<F>(m);
+    v = d.exp10 >= 0 ? v * Format::kPow[d.exp10] : v / Format::kPow[-d.exp10];
   } else {
     uint64_t bits;
-    if (!DecimalToBinary<53, -1022, 1023>(d, bits)) return ParseStatus::Overflow;
-    v = std::bit_cast<double>(bits);
+    if (!DecimalToBinary<Format::kMant, Format::kMinExp, Format::kMaxExp>(d, bits)) return ParseStatus::Overflow;
+    v = std::bit_cast<F>(static_cast<typename Format::Bits>(bits));
   }
   out = d.negative ? -v : v;
   return ParseStatus::Ok;
 }
 
-ParseStatus ParseFloat(std::string_view text, float& out) {
-  DecimalText d;
-  Special special;
-  const ParseStatus s = ScanFloat(text, d, special);
-  if (s != ParseStatus::Ok) return s;
-  switch (special) {
-    case Special::NaN:
-      out = std::numeric_limits<float>::quiet_NaN();
-      return ParseStatus::Ok;
-    case Special::PosInf:
-      out = std::numeric_limits<float>::infinity();
-      return ParseStatus::Ok;
-    case Special::NegInf:
-      out = -std::numeric_limits<float>::infinity();
-      return ParseStatus::Ok;
-    case Special::None:
-      break;
-  }
-  float v;
-  if (d.count == 0 || d.count + d.exp10 < -47) {
-    v = 0.0f;
-  } else if (d.count + d.exp10 > 40) {
-    return ParseStatus::Overflow;
-  } else if (d.count <= 7 && d.exp10 >= -10 && d.exp10 <= 10) {
-    uint32_t m = 0;
-    for (int i = 0; i < d.count; ++i) m = m * 10 + static_cast<uint32_t>(d.digits[i] - '0');
-    v = static_cast<float>(m);
-    v = d.exp10 >= 0 ? v * kPow10f[d.exp10] : v / kPow10f[-d.exp10];
-  } else {
-    uint64_t bits;
-    if (!DecimalToBinary<24, -126, 127>(d, bits)) return ParseStatus::Overflow;
-    v = std::bit_cast<float>(static_cast<uint32_t>(bits));
-  }
-  out = d.negative ? -v : v;
-  return ParseStatus::Ok;
-}
+ParseStatus ParseDouble(std::string_view text, double& out) { return ParseBinaryFloat(text, out); }
+
+ParseStatus ParseFloat(std::string_view text, float& out) { return ParseBinaryFloat(text, out); }
 
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
