@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/loopback_responder.h"
 #include "bench/ratio_reporter.h"
 #include "launcher/class_object_pool.h"
 #include "launcher/download_manager.h"
@@ -41,69 +42,20 @@ constexpr size_t kBundleSize = 2u << 20;
 
 std::string Name(int i) { return "b" + std::to_string(i) + ".bundle"; }
 
-class Responder {
- public:
-  Responder() : body_(kBundleSize, '\0') {
-    uint32_t x = 1;
-    for (auto& c : body_) {
-      x = x * 1103515245u + 12345u;
-      c = static_cast<char>(x >> 24);
-    }
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd_, 64);
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    for (int i = 0; i < 8; ++i) threads_.emplace_back([this] { Serve(); });
+std::string BundleBody() {
+  std::string body(kBundleSize, '\0');
+  uint32_t x = 1;
+  for (auto& c : body) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
   }
-  ~Responder() {
-    stop_ = true;
-    ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
-    for (auto& t : threads_) t.join();
-  }
-  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-  const std::string& Body() const { return body_; }
+  return body;
+}
 
- private:
-  void Serve() {
-    while (!stop_) {
-      int c = ::accept(fd_, nullptr, nullptr);
-      if (c < 0) {
-        if (stop_) return;
-        continue;
-      }
-      char buf[4096];
-      std::string req;
-      while (req.find("\r\n\r\n") == std::string::npos) {
-        ssize_t n = ::read(c, buf, sizeof buf);
-        if (n <= 0) break;
-        req.append(buf, static_cast<size_t>(n));
-      }
-      std::string head = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body_.size()) + "\r\n\r\n";
-      ::send(c, head.data(), head.size(), MSG_NOSIGNAL);
-      size_t sent = 0;
-      while (sent < body_.size()) {
-        ssize_t n = ::send(c, body_.data() + sent, body_.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += static_cast<size_t>(n);
-      }
-      ::close(c);
-    }
-  }
-  std::string body_;
-  int fd_ = -1;
-  uint16_t port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
-};
+using Responder = brennick_bench::LoopbackResponder;
 
 Responder& Server() {
-  static Responder r;
+  static Responder r(BundleBody(), 8);
   return r;
 }
 

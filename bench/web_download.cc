@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/loopback_responder.h"
 #include "bench/ratio_reporter.h"
 #include "platform/engine/web_request.h"
 #include "platform/engine/world.h"
@@ -26,60 +27,10 @@ namespace {
 
 constexpr size_t kBody = 32u << 20;
 
-class Responder {
- public:
-  Responder() : body_(kBody, 'x') {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd_, 16);
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~Responder() {
-    stop_ = true;
-    ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
-    thread_.join();
-  }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/file"; }
-
- private:
-  void Serve() {
-    while (!stop_) {
-      int c = ::accept(fd_, nullptr, nullptr);
-      if (c < 0) continue;
-      char buf[4096];
-      std::string req;
-      while (req.find("\r\n\r\n") == std::string::npos) {
-        ssize_t n = ::read(c, buf, sizeof buf);
-        if (n <= 0) break;
-        req.append(buf, static_cast<size_t>(n));
-      }
-      std::string head = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body_.size()) + "\r\n\r\n";
-      ::send(c, head.data(), head.size(), MSG_NOSIGNAL);
-      size_t sent = 0;
-      while (sent < body_.size()) {
-        ssize_t n = ::send(c, body_.data() + sent, body_.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += static_cast<size_t>(n);
-      }
-      ::close(c);
-    }
-  }
-  std::string body_;
-  int fd_ = -1;
-  uint16_t port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
+using Responder = brennick_bench::LoopbackResponder;
 
 Responder& Server() {
-  static Responder r;
+  static Responder r(std::string(kBody, 'x'), 1);
   return r;
 }
 
@@ -89,7 +40,7 @@ void BM_WebRequestPerFrame(benchmark::State& state) {
   c.echoConsole = false;
   c.clock = std::make_shared<Engine::ManualEngineClock>();
   Engine::World world(c);
-  std::string url = Server().Url();
+  std::string url = Server().Base() + "file";
   for (auto _ : state) {
     auto r = Engine::WebRequest::Get(url);
     r->Send();
@@ -106,7 +57,7 @@ size_t Append(char* p, size_t size, size_t n, void* user) {
 }
 
 void BM_PlainCurlEasy(benchmark::State& state) {
-  std::string url = Server().Url();
+  std::string url = Server().Base() + "file";
   for (auto _ : state) {
     std::vector<char> data;
     CURL* e = curl_easy_init();
