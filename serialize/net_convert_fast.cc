@@ -1,0 +1,219 @@
+#include "serialize/net_convert_fast.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/text/to_text.h"
+#include "runtime/buffers/segment_guard.h"
+#include "runtime/logging/n_debug.h"
+#include "serialize/net_convert_binary.h"
+#include "serialize/serialize_types.h"
+
+namespace Net::Serialize {
+
+namespace {
+
+using System::Segment;
+using System::SegmentGuard;
+
+constexpr uint16_t kBuiltInCount = 79;
+
+struct Tables {
+  std::unordered_map<uint16_t, const Type*> types;
+  std::unordered_map<const Type*, uint16_t> types1;
+};
+
+// Snapshots are published whole and never freed, so a reader needs no lock.
+struct State {
+  std::mutex writer;
+  std::atomic<const Tables*> current{nullptr};
+  std::vector<std::unique_ptr<Tables>> retired;
+
+  // Under `writer`.
+  void Publish(std::unique_ptr<Tables> next) {
+    current.store(next.get(), std::memory_order_release);
+    retired.push_back(std::move(next));
+  }
+  Tables Copy() const {
+    const Tables* t = current.load(std::memory_order_relaxed);
+    return t != nullptr ? *t : Tables();
+  }
+};
+
+State& S() {
+  static State* s = new State();
+  return *s;
+}
+
+// Under `writer`: `into` plus one type, or a raise that changes nothing.
+void Insert(Tables& into, const Type* type) {
+  if (into.types1.contains(type)) throw GeneralError("已经添加" + type->FullName() + "键，不需要添加了!");
+  const auto index = static_cast<uint16_t>(into.types1.size() % 256);
+  if (into.types.contains(index))
+    throw ArgumentError("An item with the same key has already been added. Key: " + ToText(index));
+  into.types.emplace(index, type);
+  into.types1.emplace(type, index);
+}
+
+// Under `writer`: a fresh table of the built-in types.
+void InitLocked() {
+  auto next = std::make_unique<Tables>();
+  for (uint16_t i = 0; i < kBuiltInCount; ++i) Insert(*next, NetConvertBinary::IndexToType(i));
+  S().Publish(std::move(next));
+}
+
+const Tables& Current() {
+  State& s = S();
+  if (const Tables* t = s.current.load(std::memory_order_acquire)) return *t;
+  // The built-in types come from the serialize module; never load it under
+  // our lock, which a module build could otherwise wait on.
+  SerializeTypesModule();
+  NetConvertBinary::Current();
+  std::lock_guard<std::mutex> lock(s.writer);
+  if (s.current.load(std::memory_order_relaxed) == nullptr) InitLocked();
+  return *s.current.load(std::memory_order_relaxed);
+}
+
+// Registers each type in order; a raise keeps those before it.
+template <typename Pick>
+void AddTypes(const Module* assembly, Pick pick) {
+  if (assembly == nullptr) throw ArgumentNullError("assembly");
+  for (const Type* t : assembly->Types())
+    if (!t->IsAbstract() && pick(t)) NetConvertFast::AddSerializeType(t);
+}
+
+[[noreturn]] void ThrowPastWindow() { throw IndexOutOfRangeError("读取超出了数据范围!"); }
+
+void CheckWindow(const Segment& segment, int32_t end) {
+  if (segment.Position() > end) ThrowPastWindow();
+}
+
+}  // namespace
+
+const std::unordered_map<uint16_t, const Type*>& NetConvertFast::Types() { return Current().types; }
+const std::unordered_map<const Type*, uint16_t>& NetConvertFast::Types1() { return Current().types1; }
+
+void NetConvertFast::Init() {
+  Current();
+  std::lock_guard<std::mutex> lock(S().writer);
+  InitLocked();
+}
+
+void NetConvertFast::AddNetworkBaseType() {
+  Current();
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.writer);
+  auto next = std::make_unique<Tables>(s.Copy());
+  for (uint16_t i = 0; i < kBuiltInCount; ++i) Insert(*next, NetConvertBinary::IndexToType(i));
+  s.Publish(std::move(next));
+}
+
+void NetConvertFast::AddSerializeType(const Type* type) {
+  if (type == nullptr) throw ArgumentNullError("type");
+  Current();
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.writer);
+  auto next = std::make_unique<Tables>(s.Copy());
+  Insert(*next, type);
+  s.Publish(std::move(next));
+}
+
+void NetConvertFast::AddAssembly(const Module* assembly) {
+  AddTypes(assembly, [](const Type*) { return true; });
+}
+
+void NetConvertFast::AddNameSpaceTypes(const Module* assembly, std::string_view nameSpace) {
+  AddTypes(assembly, [nameSpace](const Type* t) { return t->Namespace() == nameSpace; });
+}
+
+uint16_t NetConvertFast::GetTypeHash(const Type* type) {
+  const Tables& t = Current();
+  if (auto it = t.types1.find(type); it != t.types1.end()) return it->second;
+  const std::string name = type != nullptr ? type->FullName() : std::string();
+  throw IOError("参数类型:[" + name + "]没有被注册! 请使用NetConvertFast.AddSerializeType<" + name +
+                ">()添加序列化类型! 双端都要添加");
+}
+
+const Type* NetConvertFast::GetTypeHash(uint16_t hashCode) {
+  const Tables& t = Current();
+  if (auto it = t.types.find(hashCode); it != t.types.end()) return it->second;
+  NDebug::LogError("找不到哈希代码类型:" + ToText(hashCode) +
+                   ", 类型太复杂时需要使用 NetConvertOld.AddSerializeType(type) 添加类型后再进行系列化!");
+  return nullptr;
+}
+
+Net::Array<uint8_t> NetConvertFast::Serialize(const Share::RPCModel& model, bool recordType) {
+  const Tables& tables = Current();
+  if (model.pars.IsNull()) detail::ThrowNullReference();
+  const uint16_t dbNull = tables.types1.at(Registry::DBNullType());
+  SegmentGuard segment = SegmentGuard::Take();
+  Segment& s = *segment;
+  const bool hasName = model.func.has_value() && !model.func->empty();
+  const bool hasHash = model.methodHash != 0;
+  s.WriteByte(static_cast<uint8_t>((hasName ? 1 : 0) | (hasHash ? 2 : 0)));
+  if (hasName) s.Write(std::string_view(*model.func));
+  if (hasHash) s.Write(model.methodHash);
+  for (const Object& par : model.pars) {
+    if (par.IsNull()) {
+      s.Write(dbNull);
+      continue;
+    }
+    const Type* type = par.GetType();
+    s.Write(GetTypeHash(type));
+    NetConvertBinary::WriteObject(s, type, par, recordType, true);
+  }
+  return s.ToArray(false, true);
+}
+
+Share::FuncData NetConvertFast::Deserialize(const Net::Array<uint8_t>& buffer, int32_t index, int32_t count,
+                                            bool recordType) {
+  Share::FuncData fdata;
+  try {
+    const Tables& tables = Current();
+    const std::shared_ptr<Segment> segment = System::UnpooledSegment(buffer, index, count);
+    Segment& s = *segment;
+    const int32_t end = s.Offset() + s.Count();
+    if (s.Position() >= end) ThrowPastWindow();
+    const uint8_t head = s.ReadByte();
+    if ((head & 1) != 0) {
+      std::string name = s.ReadString();
+      CheckWindow(s, end);
+      fdata.name = std::move(name);
+    }
+    if ((head & 2) != 0) {
+      const uint16_t hash = s.ReadUInt16();
+      CheckWindow(s, end);
+      fdata.hash = hash;
+    }
+    std::vector<Object> pars;
+    while (s.Position() < end) {
+      const uint16_t typeIndex = s.ReadUInt16();
+      CheckWindow(s, end);
+      auto it = tables.types.find(typeIndex);
+      const Type* type = it != tables.types.end() ? it->second : GetTypeHash(typeIndex);
+      if (type == nullptr) {
+        fdata.error = true;
+        break;
+      }
+      if (type == Registry::DBNullType()) {
+        pars.emplace_back();
+        continue;
+      }
+      Object value = NetConvertBinary::ReadObject(s, type, recordType, true);
+      CheckWindow(s, end);
+      pars.push_back(std::move(value));
+    }
+    fdata.pars = Net::Array<Object>::FromVector(std::move(pars));
+  } catch (const std::exception& e) {
+    NDebug::LogError("反序列化:" + ExceptionText(e));
+    fdata.pars = nullptr;
+    fdata.error = true;
+  }
+  return fdata;
+}
+
+}  // namespace Net::Serialize
