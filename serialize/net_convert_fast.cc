@@ -59,10 +59,19 @@ void Insert(Tables& into, const Type* type) {
   into.types1.emplace(type, index);
 }
 
+// NetConvertBinary's built-in entries, in their order.
+void AddBuiltIns(Tables& into) {
+  for (uint16_t i = 0; i < kBuiltInCount; ++i) {
+    const Type* t = NetConvertBinary::IndexToType(i);
+    if (t == nullptr) throw InvalidOperationError("NetConvertBinary has no built-in type " + ToText(i));
+    Insert(into, t);
+  }
+}
+
 // Under `writer`: a fresh table of the built-in types.
 void InitLocked() {
   auto next = std::make_unique<Tables>();
-  for (uint16_t i = 0; i < kBuiltInCount; ++i) Insert(*next, NetConvertBinary::IndexToType(i));
+  AddBuiltIns(*next);
   S().Publish(std::move(next));
 }
 
@@ -108,7 +117,7 @@ void NetConvertFast::AddNetworkBaseType() {
   State& s = S();
   std::lock_guard<std::mutex> lock(s.writer);
   auto next = std::make_unique<Tables>(s.Copy());
-  for (uint16_t i = 0; i < kBuiltInCount; ++i) Insert(*next, NetConvertBinary::IndexToType(i));
+  AddBuiltIns(*next);
   s.Publish(std::move(next));
 }
 
@@ -158,7 +167,8 @@ Net::Array<uint8_t> NetConvertFast::Serialize(const Share::RPCModel& model, bool
   if (hasName) s.Write(std::string_view(*model.func));
   if (hasHash) s.Write(model.methodHash);
   for (const Object& par : model.pars) {
-    if (par.IsNull()) {
+    // A null, or the null marker itself, is the marker's index alone.
+    if (par.IsNull() || par.GetType() == Registry::DBNullType()) {
       s.Write(dbNull);
       continue;
     }
@@ -166,7 +176,7 @@ Net::Array<uint8_t> NetConvertFast::Serialize(const Share::RPCModel& model, bool
     s.Write(GetTypeHash(type));
     NetConvertBinary::WriteObject(s, type, par, recordType, true);
   }
-  return s.ToArray(false, true);
+  return s.ToArray(false, false);
 }
 
 Share::FuncData NetConvertFast::Deserialize(const Net::Array<uint8_t>& buffer, int32_t index, int32_t count,
