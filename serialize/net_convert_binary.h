@@ -82,6 +82,12 @@ class Member {
 
   // The registry member this descriptor walks; null for a pseudo-member.
   const Net::MemberInfo* info = nullptr;
+  // In-place access for fields of the common kinds (numbers, strings, byte
+  // arrays, nested structs): the field's offset in its declaring type and
+  // the walker's kind code; -1 and 0 when the member goes through the
+  // registry's boxed accessors.
+  int32_t fieldOffset = -1;
+  uint8_t fieldSlot = 0;
 };
 
 // A field or property of a walked type: GetValue calls getValue on obj,
