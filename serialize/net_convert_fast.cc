@@ -95,7 +95,7 @@ void AddTypes(const Module* assembly, Pick pick) {
     if (!t->IsAbstract() && pick(t)) NetConvertFast::AddSerializeType(t);
 }
 
-[[noreturn]] void ThrowPastWindow() { throw IndexOutOfRangeError("读取超出了数据范围!"); }
+[[noreturn]] void ThrowPastWindow() { throw IndexOutOfRangeError("The payload ends inside a value."); }
 
 void CheckWindow(const Segment& segment, int32_t end) {
   if (segment.Position() > end) ThrowPastWindow();
