@@ -271,7 +271,6 @@ TEST_F(CloneHelperTest, SharedElementsWithoutACycleBecomeDistinctCopies) {
   }
 }
 
-
 TEST_F(CloneHelperTest, InstanceCopiesWhatTheBodyCarries) {
   Graph g;
   auto c = CloneHelper::Instance<std::shared_ptr<Hero>>(Object::Box(g.hero));

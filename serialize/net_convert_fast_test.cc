@@ -22,8 +22,8 @@ using CloneTest::Hero;
 using CloneTest::Item;
 using CloneTest::Node;
 using Share::FuncData;
-using Share::RPCModel;
 using Share::RpcHash;
+using Share::RPCModel;
 
 std::vector<uint8_t> Bytes(const Net::Array<uint8_t>& a) {
   return a.IsNull() ? std::vector<uint8_t>() : std::vector<uint8_t>(a.begin(), a.end());
@@ -45,8 +45,9 @@ void RegisterFillers(ModuleBuilder& m, std::integer_sequence<int, N...>) {
   (m.Type<Filler<N>>("Fill.T" + std::to_string(N)).DefaultCtor(), ...);
 }
 std::vector<const Type*> Fillers() {
-  static const Module& m = Registry::LoadModule(
-      "Brennick.Serialize.FastFill", [](ModuleBuilder& b) { RegisterFillers(b, std::make_integer_sequence<int, 200>()); });
+  static const Module& m = Registry::LoadModule("Brennick.Serialize.FastFill", [](ModuleBuilder& b) {
+    RegisterFillers(b, std::make_integer_sequence<int, 200>());
+  });
   return m.Types();
 }
 
@@ -251,7 +252,8 @@ TEST_F(NetConvertFastTest, EncodingFailuresReachTheCaller) {
     FAIL() << "no raise";
   } catch (const IOError& e) {
     EXPECT_EQ(e.Message(),
-              "参数类型:[Game.Item]没有被注册! 请使用NetConvertFast.AddSerializeType<Game.Item>()添加序列化类型! 双端都要添加");
+              "参数类型:[Game.Item]没有被注册! 请使用NetConvertFast.AddSerializeType<Game.Item>()添加序列化类型! "
+              "双端都要添加");
   }
   // A body nested past the depth limit (a cyclic object).
   NetConvertFast::AddSerializeType<std::shared_ptr<Node>>();
@@ -268,16 +270,17 @@ TEST_F(NetConvertFastTest, EncodingFailuresReachTheCaller) {
 
 TEST_F(NetConvertFastTest, UnknownIndexEndsTheParameters) {
   // int 7, then index 200 (unregistered), then an int that is never read.
-  const auto payload = Net::Array<uint8_t>{0x01, 0x02, 0x01, 0x00, 0x41, 0x01, 0x01, 0x01, 0x01,
-                                           0x07, 0x01, 0xC8, 0x01, 0x01, 0x01, 0x00};
+  const auto payload = Net::Array<uint8_t>{0x01, 0x02, 0x01, 0x00, 0x41, 0x01, 0x01, 0x01,
+                                           0x01, 0x07, 0x01, 0xC8, 0x01, 0x01, 0x01, 0x00};
   FuncData d = NetConvertFast::Deserialize(payload, 0, payload.Length());
   EXPECT_TRUE(d.error);
   EXPECT_EQ(d.name, "A");
   ASSERT_EQ(d.pars.Length(), 1);
   EXPECT_EQ(d.pars[0].To<int32_t>(), 7);
   ASSERT_EQ(errors_.size(), 1u);
-  EXPECT_EQ(errors_[0],
-            "找不到哈希代码类型:200, 类型太复杂时需要使用 NetConvertOld.AddSerializeType(type) 添加类型后再进行系列化!");
+  EXPECT_EQ(
+      errors_[0],
+      "找不到哈希代码类型:200, 类型太复杂时需要使用 NetConvertOld.AddSerializeType(type) 添加类型后再进行系列化!");
   EXPECT_EQ(NetConvertFast::GetTypeHash(uint16_t{200}), nullptr);
 }
 

@@ -18,8 +18,8 @@ namespace {
 using CloneTest::Hero;
 using CloneTest::Item;
 using Share::FuncData;
-using Share::RPCModel;
 using Share::RpcHash;
+using Share::RPCModel;
 
 // Encoders, decoders and serializer copies on several threads share the
 // pool, the member cache (first uses build lists) and the tables, while

@@ -73,7 +73,10 @@ class Hero : public Unit {
     std::shared_ptr<Item> first;
   };
 
-  Hero() : table(Net::Dictionary<int32_t, std::string>::New()), bag(std::make_shared<Bag>()), cache(std::make_shared<Item>()) {}
+  Hero()
+      : table(Net::Dictionary<int32_t, std::string>::New()),
+        bag(std::make_shared<Bag>()),
+        cache(std::make_shared<Item>()) {}
 
   int32_t id = 0;
   int32_t plain = 7;  // the constructor's value, kept where a copy skips 0
