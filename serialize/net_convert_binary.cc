@@ -151,6 +151,11 @@ void Register(Tables& t, const Net::Type* type) {
   const auto id = static_cast<size_t>(type->Id());
   if (id >= t.indexById.size()) t.indexById.resize(id + 1, -1);
   t.indexById[id] = index;
+  t.typesByIndex.push_back(type);
+}
+
+const Net::Type* TypeAt(const Tables& t, uint16_t index) {
+  return index < t.typesByIndex.size() ? t.typesByIndex[index] : nullptr;
 }
 
 void PutMembers(Tables& t, const Net::Type* type, std::shared_ptr<const MemberList> list) {
@@ -680,8 +685,8 @@ void WriteBody(Segment& s, const Ctx& c, const Net::Type* type, const Net::Objec
 const Net::Type* ReadIndexedType(Segment& s, const Ctx& c, const Net::Type* declared, int64_t end) {
   const uint16_t index = s.ReadUInt16();
   CheckEnd(s, end);
-  const Net::Type* t = nullptr;
-  if (!c.t->serializeTypes.TryGetValue(index, t) || t == nullptr) ThrowUnknownIndex(index);
+  const Net::Type* t = TypeAt(*c.t, index);
+  if (t == nullptr) ThrowUnknownIndex(index);
   if (declared != nullptr && !t->IsAssignableTo(declared)) ThrowMistyped(t, declared);
   return t;
 }
@@ -920,8 +925,8 @@ void ReadParameters(Segment& s, const Ctx& c, int64_t end, Share::FuncData& fd) 
       pars.emplace_back();
       continue;
     }
-    const Net::Type* t = nullptr;
-    if (!c.t->serializeTypes.TryGetValue(index, t) || t == nullptr) {
+    const Net::Type* t = TypeAt(*c.t, index);
+    if (t == nullptr) {
       fd.error = true;
       break;
     }
@@ -1064,9 +1069,7 @@ uint16_t NetConvertBinary::TypeToIndex(const Net::Type* type) {
 }
 
 const Net::Type* NetConvertBinary::IndexToType(uint16_t typeIndex) {
-  const Net::Type* t = nullptr;
-  Snapshot().serializeTypes.TryGetValue(typeIndex, t);
-  return t;
+  return TypeAt(Snapshot(), typeIndex);
 }
 
 std::shared_ptr<const MemberList> NetConvertBinary::GetMembers(const Net::Type* type) {
@@ -1216,8 +1219,8 @@ Net::Object NetConvertBinary::Deserialize(const std::shared_ptr<Segment>& segmen
   const Ctx c{&Snapshot(), recordType, ignore};
   const uint16_t index = segment->ReadUInt16();
   CheckEnd(*segment, end);
-  const Net::Type* t = nullptr;
-  if (!c.t->serializeTypes.TryGetValue(index, t) || t == nullptr) return {};
+  const Net::Type* t = TypeAt(*c.t, index);
+  if (t == nullptr) return {};
   Net::Object v = ReadNew(*segment, c, t, end);
   CheckEnd(*segment, end);
   return v;
