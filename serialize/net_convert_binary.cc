@@ -128,13 +128,18 @@ std::string ErrorText(const std::exception& e) { return e.what(); }
 
 // ---- registration helpers (on a draft) ----
 
-uint16_t IndexIn(const Tables& t, const Net::Type* type) {
-  uint16_t index = 0;
-  if (!t.serializeType1s.TryGetValue(type, index)) ThrowNotIndexed(type);
-  return index;
+int32_t IndexOrMinus(const Tables& t, const Net::Type* type) {
+  const auto id = static_cast<size_t>(type->Id());
+  return id < t.indexById.size() ? t.indexById[id] : -1;
 }
 
-bool Registered(const Tables& t, const Net::Type* type) { return t.serializeType1s.ContainsKey(type); }
+uint16_t IndexIn(const Tables& t, const Net::Type* type) {
+  const int32_t index = IndexOrMinus(t, type);
+  if (index < 0) ThrowNotIndexed(type);
+  return static_cast<uint16_t>(index);
+}
+
+bool Registered(const Tables& t, const Net::Type* type) { return IndexOrMinus(t, type) >= 0; }
 
 void Register(Tables& t, const Net::Type* type) {
   if (type == nullptr) throw ArgumentNullError("type");
@@ -143,6 +148,26 @@ void Register(Tables& t, const Net::Type* type) {
   const auto index = static_cast<uint16_t>(n);
   t.serializeTypes.Add(index, type);
   t.serializeType1s.Add(type, index);
+  const auto id = static_cast<size_t>(type->Id());
+  if (id >= t.indexById.size()) t.indexById.resize(id + 1, -1);
+  t.indexById[id] = index;
+  t.typesByIndex.push_back(type);
+}
+
+const Net::Type* TypeAt(const Tables& t, uint16_t index) {
+  return index < t.typesByIndex.size() ? t.typesByIndex[index] : nullptr;
+}
+
+void PutMembers(Tables& t, const Net::Type* type, std::shared_ptr<const MemberList> list) {
+  const auto id = static_cast<size_t>(type->Id());
+  if (id >= t.membersById.size()) t.membersById.resize(id + 1);
+  t.membersById[id] = list;
+  t.map.TryAdd(type, std::move(list));
+}
+
+void ClearMembers(Tables& t) {
+  t.map.Clear();
+  t.membersById.clear();
 }
 
 bool HasParameterlessConstructor(const Net::Type* t) {
@@ -321,7 +346,7 @@ void AddSerializeTypeTo(Tables& t, const Net::Type* type, std::optional<std::vec
   Register(t, type);
   if (onlyFields.has_value()) t.serializeOnly.TryAdd(type, *onlyFields);
   if (!ignoreFields.empty()) t.serializeIgnore.TryAdd(type, ignoreFields);
-  t.map.TryAdd(type, BuildMembers(t, type));
+  PutMembers(t, type, BuildMembers(t, type));
 }
 
 template <typename... P>
@@ -342,8 +367,8 @@ void AddBaseTo(Tables& t) {
   for (const Net::Type* a : BuiltIn::Arrays()) Register(t, a);
   for (const Net::Type* l : BuiltIn::Lists()) Register(t, l);
   for (const Net::Type* l : BuiltIn::ListsOfArrays()) Register(t, l);
-  t.map.Clear();
-  for (const Net::Type* p : prims) t.map.TryAdd(p, PseudoMembers(p));
+  ClearMembers(t);
+  for (const Net::Type* p : prims) PutMembers(t, p, PseudoMembers(p));
   const std::vector<std::string> none;
   const std::vector<std::string> eulerAngles{"eulerAngles"};
   const std::vector<std::string> hex{"hex"};
@@ -372,14 +397,25 @@ void BuildBase(Tables& t) {
   AddBaseTo(t);
 }
 
-// The member list of a type from the given snapshot, else built once.
-std::shared_ptr<const MemberList> MembersOf(const Tables& t, const Net::Type* type) {
-  std::shared_ptr<const MemberList> list;
-  if (t.map.TryGetValue(type, list)) return list;
-  return NetConvertBinary::GetMembers(type);
+// The member list of a type from the given snapshot, else built once. The
+// snapshot (or the newer one) keeps the list for the life of the process.
+const MemberList& MembersOf(const Tables& t, const Net::Type* type) {
+  const auto id = static_cast<size_t>(type->Id());
+  if (id < t.membersById.size() && t.membersById[id] != nullptr) return *t.membersById[id];
+  return *NetConvertBinary::GetMembers(type);
 }
 
 // ---- the walker ----
+
+// The registry's own types, looked up once.
+struct Known {
+  const Net::Type* string = Registry::StringType();
+  const Net::Type* dbnull = Registry::DBNullType();
+};
+const Known& K() {
+  static const Known k;
+  return k;
+}
 
 struct Ctx {
   const Tables* t;
@@ -423,6 +459,39 @@ int32_t Reserve(Segment& s, int32_t n) {
 }
 
 int32_t BitmapBytes(int64_t n) { return n == 0 ? 1 : static_cast<int32_t>((n - 1) / 8 + 1); }
+
+template <typename... P>
+struct CodecTypes {};
+using CodecElements = CodecTypes<int16_t, int32_t, int64_t, uint16_t, uint32_t, uint64_t, float, double, bool, char16_t,
+                                 std::string, uint8_t, int8_t, Net::DateTime, Net::Decimal>;
+
+template <typename P>
+bool WriteIfCollectionOf(Segment& s, const Net::Object& v, const Net::Type* t) {
+  if (t == Net::TypeOf<Net::Array<P>>()) {
+    s.Write(*static_cast<const Net::Array<P>*>(v.Raw()));
+    return true;
+  }
+  if (t == Net::TypeOf<Net::List<P>>()) {
+    s.Write(*static_cast<const Net::List<P>*>(v.Raw()));
+    return true;
+  }
+  return false;
+}
+template <typename... P>
+bool WriteTypedCollection(Segment& s, const Net::Object& v, CodecTypes<P...>) {
+  const Net::Type* t = v.GetType();
+  return (WriteIfCollectionOf<P>(s, v, t) || ...);
+}
+
+// An array or list of primitive elements: typed for the codec's element
+// types (the same bytes as the boxed forms), boxed otherwise.
+void WritePrimitiveCollection(Segment& s, const Net::Object& v, bool asArray) {
+  if (!v.IsNull() && WriteTypedCollection(s, v, CodecElements{})) return;
+  if (asArray)
+    s.WriteArray(v);
+  else
+    s.WriteList(v);
+}
 
 void WriteTyped(Segment& s, const Ctx& c, const Net::Type* declared, const Net::Object& v) {
   const Net::Type* rt = v.GetType();
@@ -475,10 +544,8 @@ void WriteDictionary(Segment& s, const Ctx& c, const Member& m, const Net::Objec
   for (const auto& [k, v] : pairs) {
     s.WriteValue(k);
     if (m.IsPrimitive2) {
-      if (vt->IsArray())
-        s.WriteArray(v);
-      else if (vt->IsGenericType())
-        s.WriteList(v);
+      if (vt->IsArray() || vt->IsGenericType())
+        WritePrimitiveCollection(s, v, vt->IsArray());
       else
         s.WriteValue(v);
     } else {
@@ -498,10 +565,7 @@ bool WriteValueOf(Segment& s, const Ctx& c, const Member& m, const Net::Object& 
   }
   if (m.IsArray || (m.IsGenericType && m.Type->GenericArguments().size() == 1)) {
     if (m.IsPrimitive1) {
-      if (m.IsArray)
-        s.WriteArray(v);
-      else
-        s.WriteList(v);
+      WritePrimitiveCollection(s, v, m.IsArray);
     } else {
       WriteObjectElements(s, c, m, v);
     }
@@ -589,8 +653,7 @@ bool WriteSlot(Segment& s, const Ctx& c, const Member& m, const void* p) {
 
 void WriteBody(Segment& s, const Ctx& c, const Net::Type* type, const Net::Object& value, const void* self) {
   DepthGuard depth;
-  const std::shared_ptr<const MemberList> list = MembersOf(*c.t, type);
-  const MemberList& members = *list;
+  const MemberList& members = MembersOf(*c.t, type);
   const int32_t bytes = BitmapBytes(static_cast<int64_t>(members.size()));
   const int32_t at = Reserve(s, bytes);
   if (value.IsNull() && self == nullptr) return;  // the all-absent body
@@ -622,8 +685,8 @@ void WriteBody(Segment& s, const Ctx& c, const Net::Type* type, const Net::Objec
 const Net::Type* ReadIndexedType(Segment& s, const Ctx& c, const Net::Type* declared, int64_t end) {
   const uint16_t index = s.ReadUInt16();
   CheckEnd(s, end);
-  const Net::Type* t = nullptr;
-  if (!c.t->serializeTypes.TryGetValue(index, t) || t == nullptr) ThrowUnknownIndex(index);
+  const Net::Type* t = TypeAt(*c.t, index);
+  if (t == nullptr) ThrowUnknownIndex(index);
   if (declared != nullptr && !t->IsAssignableTo(declared)) ThrowMistyped(t, declared);
   return t;
 }
@@ -775,8 +838,7 @@ void ReadSlot(Segment& s, const Ctx& c, const Member& m, void* p, int64_t end) {
 
 void ReadBodyInto(Segment& s, const Ctx& c, const Net::Type* type, Net::Object& result, void* self, int64_t end) {
   DepthGuard depth;
-  const std::shared_ptr<const MemberList> list = MembersOf(*c.t, type);
-  const MemberList& members = *list;
+  const MemberList& members = MembersOf(*c.t, type);
   const int32_t bytes = BitmapBytes(static_cast<int64_t>(members.size()));
   if (bytes > Left(s, end)) ThrowPastWindow();
   std::array<uint8_t, 64> small{};
@@ -805,7 +867,8 @@ void ReadBodyInto(Segment& s, const Ctx& c, const Net::Type* type, Net::Object& 
 
 Net::Object ReadNew(Segment& s, const Ctx& c, const Net::Type* type, int64_t end) {
   Net::Object result;
-  if (type == Registry::StringType())
+  const Known& k = K();
+  if (type == k.string)
     result = Net::Object::Box(std::string());
   else if (type->IsArray())
     result = Net::Object();
@@ -813,7 +876,7 @@ Net::Object ReadNew(Segment& s, const Ctx& c, const Net::Type* type, int64_t end
     result = type->DefaultValue();
   else if (type->Collection() != CollectionKind::None)
     result = type->MakeCollection(0);
-  else if (type == Registry::DBNullType())
+  else if (type == k.dbnull)
     result = Net::Object();
   else
     result = type->CreateInstance();
@@ -848,12 +911,13 @@ void LogModelFailure(const std::optional<std::string>& func, const Net::Array<Ne
                    "方法出错 详细信息:" + ErrorText(e));
 }
 
-bool IsNullParameter(const Net::Object& p) { return p.IsNull() || p.GetType() == Registry::DBNullType(); }
+bool IsNullParameter(const Net::Object& p) { return p.IsNull() || p.GetType() == K().dbnull; }
 
 // Reads index-and-body parameters until the window ends; an unknown index
 // stops with `error` set.
 void ReadParameters(Segment& s, const Ctx& c, int64_t end, Share::FuncData& fd) {
   std::vector<Net::Object> pars;
+  pars.reserve(8);
   while (s.Position() < end) {
     const uint16_t index = s.ReadUInt16();
     CheckEnd(s, end);
@@ -861,15 +925,17 @@ void ReadParameters(Segment& s, const Ctx& c, int64_t end, Share::FuncData& fd) 
       pars.emplace_back();
       continue;
     }
-    const Net::Type* t = nullptr;
-    if (!c.t->serializeTypes.TryGetValue(index, t) || t == nullptr) {
+    const Net::Type* t = TypeAt(*c.t, index);
+    if (t == nullptr) {
       fd.error = true;
       break;
     }
     pars.push_back(ReadNew(s, c, t, end));
     CheckEnd(s, end);
   }
-  fd.pars = Net::Array<Net::Object>::FromSpan(pars);
+  Net::Array<Net::Object> out(static_cast<int32_t>(pars.size()));
+  std::move(pars.begin(), pars.end(), out.begin());
+  fd.pars = std::move(out);
 }
 
 // The position, written length and packed-record state of a segment, so a
@@ -1003,9 +1069,7 @@ uint16_t NetConvertBinary::TypeToIndex(const Net::Type* type) {
 }
 
 const Net::Type* NetConvertBinary::IndexToType(uint16_t typeIndex) {
-  const Net::Type* t = nullptr;
-  Snapshot().serializeTypes.TryGetValue(typeIndex, t);
-  return t;
+  return TypeAt(Snapshot(), typeIndex);
 }
 
 std::shared_ptr<const MemberList> NetConvertBinary::GetMembers(const Net::Type* type) {
@@ -1015,7 +1079,7 @@ std::shared_ptr<const MemberList> NetConvertBinary::GetMembers(const Net::Type* 
   Mutate([&](Tables& t) {
     if (t.map.TryGetValue(type, list)) return;
     list = BuildMembers(t, type);
-    t.map.TryAdd(type, list);
+    PutMembers(t, type, list);
   });
   return list;
 }
@@ -1155,8 +1219,8 @@ Net::Object NetConvertBinary::Deserialize(const std::shared_ptr<Segment>& segmen
   const Ctx c{&Snapshot(), recordType, ignore};
   const uint16_t index = segment->ReadUInt16();
   CheckEnd(*segment, end);
-  const Net::Type* t = nullptr;
-  if (!c.t->serializeTypes.TryGetValue(index, t) || t == nullptr) return {};
+  const Net::Type* t = TypeAt(*c.t, index);
+  if (t == nullptr) return {};
   Net::Object v = ReadNew(*segment, c, t, end);
   CheckEnd(*segment, end);
   return v;

@@ -110,6 +110,11 @@ class NetConvertBinary : public NetConvertBase {
     System::MyDictionary<const Net::Type*, std::vector<std::string>> serializeIgnore;
     std::type_index nonSerialized = typeid(NonSerialized);
     System::MyDictionary<const Net::Type*, std::shared_ptr<const MemberList>> map;
+    // The same as serializeType1s and map, by Type::Id(), for the codecs'
+    // hot path (-1 and null where absent).
+    std::vector<int32_t> indexById;
+    std::vector<const Net::Type*> typesByIndex;
+    std::vector<std::shared_ptr<const MemberList>> membersById;
   };
   // The current snapshot (valid for the life of the process).
   static const Tables& Current();

@@ -252,3 +252,376 @@ TEST_F(NetConvertBinaryTest, Bitmaps) {
 
 }  // namespace
 }  // namespace Net::Serialize
+
+namespace Net::Serialize {
+namespace {
+
+using namespace Testing;
+using Share::FuncData;
+using Share::Operation;
+using Share::OperationList;
+using Share::RPCModel;
+using System::BufferPool;
+using System::Segment;
+
+std::shared_ptr<AllKinds> FullAllKinds() {
+  auto v = std::make_shared<AllKinds>();
+  v->flag = true;
+  v->u8 = 200;
+  v->i8 = -5;
+  v->i16 = -300;
+  v->u16 = 60000;
+  v->ch = u'字';
+  v->i32 = -70000;
+  v->u32 = 4000000000u;
+  v->i64 = -(int64_t{1} << 40);
+  v->u64 = ~uint64_t{0};
+  v->f32 = 1.25f;
+  v->f64 = -2.5;
+  v->dec = Net::Decimal(12345);
+  v->when = Net::DateTime(2026, 1, 2, 3, 4, 5);
+  v->text = "文字";
+  v->plain = "";
+  v->mood = Mood::Angry;
+  v->tiny = Tiny::Big;
+  v->point = Point{3, -4};
+  v->vec = Net::Vector3(1, 2, 3);
+  v->inner = std::make_shared<Inner>();
+  v->inner->a = 9;
+  auto dog = std::make_shared<Dog>();
+  dog->legs = 4;
+  dog->bark = "woof";
+  v->pet = dog;
+  v->ints = Net::Array<int32_t>{1, -2, 3};
+  v->words = Net::List<std::string>::New();
+  v->words.Add("a");
+  v->words.Add("");
+  v->bytes = Net::Array<uint8_t>{9, 8, 7};
+  v->moods = Net::Array<Mood>{Mood::Happy, Mood::Angry};
+  auto x = std::make_shared<Inner>();
+  x->a = 1;
+  auto y = std::make_shared<Inner>();
+  y->b = "y";
+  v->inners = Net::Array<std::shared_ptr<Inner>>{x, nullptr, y};
+  v->innerList = Net::List<std::shared_ptr<Inner>>::New();
+  v->innerList.Add(x);
+  v->innerList.Add(nullptr);
+  v->innerList.Add(y);
+  v->points = Net::Array<Point>{Point{1, 1}, Point{0, 0}};
+  v->names = Net::Dictionary<int32_t, std::string>::New();
+  v->names.Add(1, "one");
+  v->names.Add(2, "two");
+  v->groups = Net::Dictionary<std::string, Net::Array<int32_t>>::New();
+  v->groups.Add("g", Net::Array<int32_t>{5, 6});
+  v->lists = Net::Dictionary<int32_t, Net::List<int32_t>>::New();
+  auto l = Net::List<int32_t>::New();
+  l.Add(7);
+  v->lists.Add(3, l);
+  v->innerMap = Net::Dictionary<int32_t, std::shared_ptr<Inner>>::New();
+  v->innerMap.Add(4, x);
+  v->hidden = 77;
+  v->Level(12);
+  return v;
+}
+
+void ExpectAllKindsEqual(const AllKinds& a, const AllKinds& b, bool derivedPet) {
+  EXPECT_EQ(a.flag, b.flag);
+  EXPECT_EQ(a.u8, b.u8);
+  EXPECT_EQ(a.i8, b.i8);
+  EXPECT_EQ(a.i16, b.i16);
+  EXPECT_EQ(a.u16, b.u16);
+  EXPECT_EQ(a.ch, b.ch);
+  EXPECT_EQ(a.i32, b.i32);
+  EXPECT_EQ(a.u32, b.u32);
+  EXPECT_EQ(a.i64, b.i64);
+  EXPECT_EQ(a.u64, b.u64);
+  EXPECT_EQ(a.f32, b.f32);
+  EXPECT_EQ(a.f64, b.f64);
+  EXPECT_TRUE(a.dec == b.dec);
+  EXPECT_EQ(a.when.Ticks(), b.when.Ticks());
+  EXPECT_EQ(a.text, b.text);
+  EXPECT_EQ(a.plain, b.plain);
+  EXPECT_EQ(a.mood, b.mood);
+  EXPECT_EQ(a.tiny, b.tiny);
+  EXPECT_EQ(a.point, b.point);
+  EXPECT_EQ(a.vec.x, b.vec.x);
+  EXPECT_EQ(a.vec.z, b.vec.z);
+  ASSERT_NE(b.inner, nullptr);
+  EXPECT_EQ(a.inner->a, b.inner->a);
+  ASSERT_NE(b.pet, nullptr);
+  EXPECT_EQ(a.pet->legs, b.pet->legs);
+  auto dog = std::dynamic_pointer_cast<Dog>(b.pet);
+  EXPECT_EQ(dog != nullptr, derivedPet);
+  if (dog != nullptr) {
+    EXPECT_EQ(dog->bark, "woof");
+  }
+  ASSERT_EQ(b.ints.Length(), 3);
+  EXPECT_EQ(b.ints[1], -2);
+  ASSERT_EQ(b.words.Count(), 2);
+  EXPECT_EQ(b.words[0], "a");
+  EXPECT_EQ(b.words[1], "");
+  ASSERT_EQ(b.bytes.Length(), 3);
+  EXPECT_EQ(b.bytes[2], 7);
+  ASSERT_EQ(b.moods.Length(), 2);
+  EXPECT_EQ(b.moods[1], Mood::Angry);
+  ASSERT_EQ(b.inners.Length(), 3);
+  EXPECT_EQ(b.inners[0]->a, 1);
+  EXPECT_EQ(b.inners[1], nullptr);
+  EXPECT_EQ(b.inners[2]->b, "y");
+  ASSERT_EQ(b.innerList.Count(), 3);
+  EXPECT_EQ(b.innerList[1], nullptr);
+  EXPECT_EQ(b.innerList[2]->b, "y");
+  ASSERT_EQ(b.points.Length(), 2);
+  EXPECT_EQ(b.points[0], (Point{1, 1}));
+  ASSERT_EQ(b.names.Count(), 2);
+  EXPECT_EQ(b.names[2], "two");
+  ASSERT_EQ(b.groups.Count(), 1);
+  EXPECT_EQ(b.groups["g"][1], 6);
+  ASSERT_EQ(b.lists.Count(), 1);
+  EXPECT_EQ(b.lists[3][0], 7);
+  ASSERT_EQ(b.innerMap.Count(), 1);
+  EXPECT_EQ(b.innerMap[4]->a, 1);
+  EXPECT_EQ(b.hidden, 0) << "NonSerialized";
+  EXPECT_EQ(b.Level(), a.Level()) << "a read-write property";
+}
+
+class NetConvertBinaryBodies : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SerializeTestTypesModule();
+    NetConvertBinary::Init();
+    NetConvertBinary::AddSerializeType<Inner>();
+    NetConvertBinary::AddSerializeType<Point>();
+    NetConvertBinary::AddSerializeType<Animal>();
+    NetConvertBinary::AddSerializeType<Dog>();
+    NetConvertBinary::AddSerializeType<AllKinds>();
+    NetConvertBinary::AddSerializeType<Holder>();
+    NetConvertBinary::AddSerializeType<BadKey>();
+  }
+  void TearDown() override { BufferPool::Version(System::SegmentVersion::Version1); }
+  ErrorLog log_;
+};
+
+TEST_F(NetConvertBinaryBodies, EveryMemberKindRoundTripsWithAndWithoutRecordType) {
+  auto v = FullAllKinds();
+  for (bool recordType : {false, true}) {
+    SCOPED_TRACE(recordType);
+    Net::Array<uint8_t> payload = NetConvertBinary::SerializeModel(RPCModel(1, "All", Net::Array<Net::Object>{Net::Object::Box(v)}), recordType);
+    ASSERT_GT(payload.Length(), 0) << (log_.Lines().empty() ? "" : log_.Lines()[0]);
+    FuncData fd = NetConvertBinary::DeserializeModel(payload, 0, payload.Length(), recordType);
+    ASSERT_FALSE(fd.error) << (log_.Lines().empty() ? "" : log_.Lines()[0]);
+    ASSERT_EQ(fd.pars.Length(), 1);
+    ExpectAllKindsEqual(*v, *fd.pars[0].To<std::shared_ptr<AllKinds>>(), recordType);
+  }
+  EXPECT_TRUE(log_.Lines().empty());
+}
+
+TEST_F(NetConvertBinaryBodies, ObjectListsWithNullElementsAndEnums) {
+  // [x, null, y]: count 3, bitmap 05, two bodies.
+  auto v = std::make_shared<AllKinds>();
+  auto x = std::make_shared<Inner>();
+  x->a = 1;
+  auto y = std::make_shared<Inner>();
+  y->a = 2;
+  v->innerList = Net::List<std::shared_ptr<Inner>>::New();
+  v->innerList.Add(x);
+  v->innerList.Add(nullptr);
+  v->innerList.Add(y);
+  v->mood = Mood::Happy;
+  auto s = NetConvertBinary::SerializeObject(Net::Object::Box(v));
+  Net::Array<uint8_t> bytes = s->ToArray(true, false);
+  // 34 members: 5 bitmap bytes. Present: plain (15, always: a std::string is
+  // never null), mood (16), the structs point (18) and vec (19), innerList (27).
+  EXPECT_EQ(Hex(bytes), "00 80 0D 08 00 00 01 01 00 00 01 03 05 01 01 01 01 01 02");
+  // A top-level enumeration: its one member value__.
+  EXPECT_EQ(Hex(NetConvertBinary::SerializeObject(Net::Object::Box(Mood::Angry))->ToArray(true)), "01 01 07");
+  EXPECT_EQ(Hex(NetConvertBinary::SerializeObject(Net::Object::Box(Mood::Calm))->ToArray(true)), "00");
+}
+
+TEST_F(NetConvertBinaryBodies, PolymorphismThroughRecordTypeAndMistypedIndexRefused) {
+  auto h = std::make_shared<AllKinds>();
+  auto dog = std::make_shared<Dog>();
+  dog->legs = 3;
+  dog->bark = "b";
+  h->pet = dog;
+  for (bool recordType : {false, true}) {
+    auto s = NetConvertBinary::SerializeObject(Net::Object::Box(h), recordType, false);
+    auto back = NetConvertBinary::DeserializeObject<std::shared_ptr<AllKinds>>(s, true, recordType, false);
+    ASSERT_NE(back->pet, nullptr);
+    EXPECT_EQ(back->pet->legs, 3);
+    EXPECT_EQ(std::dynamic_pointer_cast<Dog>(back->pet) != nullptr, recordType);
+  }
+  // The index of Test.Inner where an Animal is declared: refused, not cast.
+  const uint16_t inner = NetConvertBinary::TypeToIndex(Net::TypeOf<Inner>());
+  const uint16_t all = NetConvertBinary::TypeToIndex(Net::TypeOf<AllKinds>());
+  // AllKinds body with only `pet` (member 21: byte 2, bit 5) set, then [index of Inner] and an empty Inner body.
+  auto bytes = FromHex("01 " + Hex(std::vector<uint8_t>{static_cast<uint8_t>(all)}.data(), 1) + " 00 00 20 00 00 01 " +
+                       Hex(std::vector<uint8_t>{static_cast<uint8_t>(inner)}.data(), 1) + " 00");
+  EXPECT_THROW(NetConvertBinary::DeserializeObject<std::shared_ptr<AllKinds>>(bytes, 0, bytes.Length(), true, false),
+               SerializationError);
+}
+
+TEST_F(NetConvertBinaryBodies, UnregisteredNestedTypesNeedIgnore) {
+  auto h = std::make_shared<Holder>();
+  h->loose = std::make_shared<Loose>();
+  h->loose->x = 5;
+  Net::Array<uint8_t> payload = NetConvertBinary::SerializeModel(RPCModel(1, "H", Net::Array<Net::Object>{Net::Object::Box(h)}));
+  EXPECT_EQ(payload.Length(), 0);
+  ASSERT_EQ(log_.Lines().size(), 1u);
+  EXPECT_EQ(log_.Lines()[0].rfind("序列化:函数:H 参数:[", 0), 0u) << log_.Lines()[0];
+  EXPECT_NE(log_.Lines()[0].find("方法出错 详细信息:GeneralError: 你没有标记此类[Test.Loose]为可序列化! "
+                                 "请使用NetConvertBinary.AddNetworkType<T>()方法进行添加此类为可序列化类型!"),
+            std::string::npos)
+      << log_.Lines()[0];
+  // With ignore the nested type needs no registration, on both ends.
+  auto s = NetConvertBinary::SerializeObject(Net::Object::Box(h), false, true);
+  ASSERT_GT(s->Count(), 0);
+  auto back = NetConvertBinary::DeserializeObject<std::shared_ptr<Holder>>(s, true, false, true);
+  ASSERT_NE(back->loose, nullptr);
+  EXPECT_EQ(back->loose->x, 5);
+  // Reading without ignore refuses it too.
+  auto s2 = NetConvertBinary::SerializeObject(Net::Object::Box(h), false, true);
+  EXPECT_THROW(NetConvertBinary::DeserializeObject<std::shared_ptr<Holder>>(s2, true, false, false), GeneralError);
+}
+
+TEST_F(NetConvertBinaryBodies, FailureTable) {
+  // A dictionary with a key that is not primitive.
+  auto bad = std::make_shared<BadKey>();
+  bad->map = Net::Dictionary<Net::Vector3, int32_t>::New();
+  bad->map.Add(Net::Vector3(1, 1, 1), 1);
+  Net::Array<uint8_t> bytes{0xAA, 0xBB};
+  std::shared_ptr<Segment> stream = Segment::Create(Net::Array<uint8_t>(16), 0, 0, false);
+  stream->Write(static_cast<uint8_t>(0x55));
+  stream->Flush(false);
+  EXPECT_FALSE(NetConvertBinary::SerializeObject(*stream, Net::Object::Box(bad)));
+  EXPECT_EQ(stream->Position(), 1) << "the caller's segment gets its position back";
+  EXPECT_EQ(stream->Count(), 1);
+  ASSERT_EQ(log_.Lines().size(), 1u);
+  EXPECT_EQ(log_.Lines()[0], "序列化:Test.BadKey出错 详细信息:GeneralError: 字典Key必须是基础类型！");
+  log_.Clear();
+
+  // The pooled forms: Count 0 and Position 0.
+  auto pooled = NetConvertBinary::SerializeObject(Net::Object::Box(bad));
+  EXPECT_EQ(pooled->Count(), 0);
+  EXPECT_EQ(pooled->Position(), 0);
+  BufferPool::Push(pooled);
+  auto indexed = NetConvertBinary::Serialize(Net::Object::Box(bad), false, false);
+  EXPECT_EQ(indexed->Count(), 0);
+  BufferPool::Push(indexed);
+  EXPECT_EQ(NetConvertBinary::Serialize(Net::Object(), false, false), nullptr);
+  log_.Clear();
+
+  // SerializeModel: an unregistered parameter type, and a null pars.
+  Net::Array<uint8_t> none = NetConvertBinary::SerializeModel(
+      RPCModel(1, "F", Net::Array<Net::Object>{Net::Object::Box(int32_t{1}), Net::Object(), Net::Object::Box(std::make_shared<Loose>())}));
+  EXPECT_EQ(none.Length(), 0);
+  ASSERT_EQ(log_.Lines().size(), 1u);
+  EXPECT_EQ(log_.Lines()[0],
+            "序列化:函数:F 参数:[1][null][Test.Loose]方法出错 详细信息:KeyNotFoundError: 没有注册[Test.Loose]类为序列化对象, "
+            "请使用NetConvertBinary.AddSerializeType<Test.Loose>()进行注册类型!");
+  log_.Clear();
+  RPCModel nullPars(1, "N", Net::Array<Net::Object>());
+  EXPECT_EQ(NetConvertBinary::SerializeModel(nullPars).Length(), 0);
+  EXPECT_EQ(NetConvertBinary::Serialize(std::string("N"), Net::Array<Net::Object>()).Length(), 0);
+  ASSERT_EQ(log_.Lines().size(), 2u);
+  EXPECT_EQ(log_.Lines()[0].rfind("序列化:函数:N 参数:方法出错 详细信息:NullReferenceError", 0), 0u) << log_.Lines()[0];
+  log_.Clear();
+
+  // DeserializeModel: a failure keeps the name; an unknown index keeps the parameters before it.
+  Net::Array<uint8_t> cut = FromHex("01 02 01 00 41 01 01 01 02 05");  // the int's value cut
+  FuncData f1 = NetConvertBinary::DeserializeModel(cut, 0, cut.Length());
+  EXPECT_TRUE(f1.error);
+  EXPECT_TRUE(f1.pars.IsNull());
+  EXPECT_EQ(f1.name, "A");
+  ASSERT_EQ(log_.Lines().size(), 1u);
+  EXPECT_EQ(log_.Lines()[0].rfind("解析[A]出错 详细信息:", 0), 0u) << log_.Lines()[0];
+  Net::Array<uint8_t> unknown = FromHex("01 02 01 00 41 01 01 01 01 05 02 E8 03 00");
+  FuncData f2 = NetConvertBinary::DeserializeModel(unknown, 0, unknown.Length());
+  EXPECT_TRUE(f2.error);
+  ASSERT_EQ(f2.pars.Length(), 1);
+  EXPECT_EQ(f2.pars[0].To<int32_t>(), 5);
+  FuncData f3 = NetConvertBinary::Deserialize(FromHex("02 01 00 41 01 01 01 01 05 02 E8 03 00"), 0, 13);
+  EXPECT_TRUE(f3.error);
+  EXPECT_EQ(f3.pars.Length(), 1);
+
+  // The body reader and writer raise.
+  auto seg = Segment::Create(Net::Array<uint8_t>(8), 0, 8, false);
+  EXPECT_THROW(NetConvertBinary::WriteObject(*seg, Net::TypeOf<BadKey>(), Net::Object::Box(bad), false, false), GeneralError);
+  auto empty = Segment::Create(Net::Array<uint8_t>(8), 0, 0, false);
+  EXPECT_THROW(NetConvertBinary::ReadObject(*empty, Net::TypeOf<Inner>(), false, false), IndexOutOfRangeError);
+  (void)bytes;
+}
+
+TEST_F(NetConvertBinaryBodies, NullTargetWritesTheAllAbsentBody) {
+  struct Case {
+    const Net::Type* type;
+    const char* hex;
+  };
+  const Case cases[] = {{Net::TypeOf<Inner>(), "00"},
+                        {Net::TypeOf<AllKinds>(), "00 00 00 00 00"},
+                        {Net::TypeOf<std::string>(), "00"},
+                        {Net::TypeOf<int32_t>(), "00"},
+                        {Net::TypeOf<Net::Array<int32_t>>(), "00"},
+                        {Net::TypeOf<Net::List<std::string>>(), "00"}};
+  for (const Case& c : cases) {
+    auto s = Segment::Create(Net::Array<uint8_t>(16), 0, 0, false);
+    NetConvertBinary::WriteObject(*s, c.type, Net::Object(), false, false);
+    s->Flush(true);
+    EXPECT_EQ(Hex(s->ToArray()), c.hex) << c.type->FullName();
+  }
+}
+
+TEST_F(NetConvertBinaryBodies, SingleValueAndSegmentForms) {
+  auto inner = std::make_shared<Inner>();
+  inner->a = 4;
+  const Net::Object v = Net::Object::Box(inner);
+  const uint16_t index = NetConvertBinary::TypeToIndex(Net::TypeOf<Inner>());
+  // Serialize(obj, ...) always writes the index; the position stays after the bytes.
+  auto s = NetConvertBinary::Serialize(v, false, false);
+  EXPECT_EQ(s->Position(), s->Count());
+  s->Position(0);
+  Net::Object back = NetConvertBinary::Deserialize(s, true);
+  EXPECT_EQ(back.To<std::shared_ptr<Inner>>()->a, 4);
+  // Deserialize(segment) with nothing left gives null; with an unknown index too.
+  auto nothing = Segment::Create(Net::Array<uint8_t>(4), 0, 0, false);
+  EXPECT_TRUE(NetConvertBinary::Deserialize(nothing, false).IsNull());
+  auto unknown = Segment::Create(FromHex("02 E8 03"), 0, 3, false);
+  EXPECT_TRUE(NetConvertBinary::Deserialize(unknown, false).IsNull());
+  // SerializeObject with recordType leads with the index; into a caller's segment at its position.
+  auto stream = Segment::Create(Net::Array<uint8_t>(32), 0, 0, false);
+  stream->Write(static_cast<uint8_t>(0xEE));
+  EXPECT_TRUE(NetConvertBinary::SerializeObject(*stream, v, true, false));
+  EXPECT_EQ(stream->Count(), stream->Position());
+  stream->Position(1);
+  Net::Object typed = NetConvertBinary::DeserializeObject(stream, nullptr, false, true, false);
+  EXPECT_EQ(typed.GetType(), Net::TypeOf<Inner>());
+  EXPECT_EQ(index, 79);
+  // A null value writes nothing.
+  const int32_t before = stream->Position();
+  EXPECT_TRUE(NetConvertBinary::SerializeObject(*stream, Net::Object()));
+  EXPECT_EQ(stream->Position(), before);
+}
+
+// (Run in a process of its own: the pool keeps the kind of a waiting segment.)
+TEST_F(NetConvertBinaryBodies, PackedSegmentsRoundTripEveryForm) {
+  BufferPool::Version(System::SegmentVersion::Version2);
+  auto v = FullAllKinds();
+  Net::Array<uint8_t> model = NetConvertBinary::SerializeModel(
+      RPCModel(1, "P", Net::Array<Net::Object>{Net::Object::Box(v), Net::Object::Box(int32_t{300}), Net::Object()}), true);
+  FuncData fd = NetConvertBinary::DeserializeModel(model, 0, model.Length(), true);
+  ASSERT_FALSE(fd.error) << (log_.Lines().empty() ? "" : log_.Lines()[0]);
+  ASSERT_EQ(fd.pars.Length(), 3);
+  ExpectAllKindsEqual(*v, *fd.pars[0].To<std::shared_ptr<AllKinds>>(), true);
+  EXPECT_EQ(fd.pars[1].To<int32_t>(), 300);
+  Net::Array<uint8_t> named = NetConvertBinary::Serialize(std::string("P"), Net::Array<Net::Object>{Net::Object::Box(v)});
+  FuncData fn = NetConvertBinary::Deserialize(named, 0, named.Length());
+  ASSERT_FALSE(fn.error);
+  ExpectAllKindsEqual(*v, *fn.pars[0].To<std::shared_ptr<AllKinds>>(), false);
+  auto single = NetConvertBinary::SerializeObject(Net::Object::Box(v));
+  EXPECT_NE(dynamic_cast<System::Segment2*>(single.get()), nullptr);
+  Net::Array<uint8_t> copy = single->ToArray(true, false);
+  ExpectAllKindsEqual(*v, *NetConvertBinary::DeserializeObject<std::shared_ptr<AllKinds>>(copy, 0, copy.Length()), false);
+}
+
+}  // namespace
+}  // namespace Net::Serialize
