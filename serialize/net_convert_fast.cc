@@ -1,5 +1,7 @@
 #include "serialize/net_convert_fast.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -25,6 +27,8 @@ constexpr uint16_t kBuiltInCount = 79;
 struct Tables {
   std::unordered_map<uint16_t, const Type*> types;
   std::unordered_map<const Type*, uint16_t> types1;
+  // `types` again, by index, for the decoder.
+  std::array<const Type*, 256> byIndex{};
 };
 
 // Snapshots are published whole and never freed, so a reader needs no lock.
@@ -57,6 +61,7 @@ void Insert(Tables& into, const Type* type) {
     throw ArgumentError("An item with the same key has already been added. Key: " + ToText(index));
   into.types.emplace(index, type);
   into.types1.emplace(type, index);
+  into.byIndex[index] = type;
 }
 
 // NetConvertBinary's built-in entries, in their order.
@@ -93,6 +98,18 @@ void AddTypes(const Module* assembly, Pick pick) {
   if (assembly == nullptr) throw ArgumentNullError("assembly");
   for (const Type* t : assembly->Types())
     if (!t->IsAbstract() && pick(t)) NetConvertFast::AddSerializeType(t);
+}
+
+const Type* DBNullType() {
+  static const Type* const t = Registry::DBNullType();
+  return t;
+}
+
+uint16_t IndexOf(const Tables& t, const Type* type) {
+  if (auto it = t.types1.find(type); it != t.types1.end()) return it->second;
+  const std::string name = type != nullptr ? type->FullName() : std::string();
+  throw IOError("参数类型:[" + name + "]没有被注册! 请使用NetConvertFast.AddSerializeType<" + name +
+                ">()添加序列化类型! 双端都要添加");
 }
 
 [[noreturn]] void ThrowPastWindow() { throw IndexOutOfRangeError("The payload ends inside a value."); }
@@ -139,13 +156,7 @@ void NetConvertFast::AddNameSpaceTypes(const Module* assembly, std::string_view 
   AddTypes(assembly, [nameSpace](const Type* t) { return t->Namespace() == nameSpace; });
 }
 
-uint16_t NetConvertFast::GetTypeHash(const Type* type) {
-  const Tables& t = Current();
-  if (auto it = t.types1.find(type); it != t.types1.end()) return it->second;
-  const std::string name = type != nullptr ? type->FullName() : std::string();
-  throw IOError("参数类型:[" + name + "]没有被注册! 请使用NetConvertFast.AddSerializeType<" + name +
-                ">()添加序列化类型! 双端都要添加");
-}
+uint16_t NetConvertFast::GetTypeHash(const Type* type) { return IndexOf(Current(), type); }
 
 const Type* NetConvertFast::GetTypeHash(uint16_t hashCode) {
   const Tables& t = Current();
@@ -158,7 +169,8 @@ const Type* NetConvertFast::GetTypeHash(uint16_t hashCode) {
 Net::Array<uint8_t> NetConvertFast::Serialize(const Share::RPCModel& model, bool recordType) {
   const Tables& tables = Current();
   if (model.pars.IsNull()) detail::ThrowNullReference();
-  const uint16_t dbNull = tables.types1.at(Registry::DBNullType());
+  const Type* const dbNullType = DBNullType();
+  const uint16_t dbNull = tables.types1.at(dbNullType);
   SegmentGuard segment = SegmentGuard::Take();
   Segment& s = *segment;
   const bool hasName = model.func.has_value() && !model.func->empty();
@@ -168,12 +180,12 @@ Net::Array<uint8_t> NetConvertFast::Serialize(const Share::RPCModel& model, bool
   if (hasHash) s.Write(model.methodHash);
   for (const Object& par : model.pars) {
     // A null, or the null marker itself, is the marker's index alone.
-    if (par.IsNull() || par.GetType() == Registry::DBNullType()) {
+    if (par.IsNull() || par.GetType() == dbNullType) {
       s.Write(dbNull);
       continue;
     }
     const Type* type = par.GetType();
-    s.Write(GetTypeHash(type));
+    s.Write(IndexOf(tables, type));
     NetConvertBinary::WriteObject(s, type, par, recordType, true);
   }
   return s.ToArray(false, false);
@@ -200,16 +212,17 @@ Share::FuncData NetConvertFast::Deserialize(const Net::Array<uint8_t>& buffer, i
       fdata.hash = hash;
     }
     std::vector<Object> pars;
+    pars.reserve(8);
     while (s.Position() < end) {
       const uint16_t typeIndex = s.ReadUInt16();
       CheckWindow(s, end);
-      auto it = tables.types.find(typeIndex);
-      const Type* type = it != tables.types.end() ? it->second : GetTypeHash(typeIndex);
+      const Type* type = typeIndex < tables.byIndex.size() ? tables.byIndex[typeIndex] : nullptr;
+      if (type == nullptr) type = GetTypeHash(typeIndex);
       if (type == nullptr) {
         fdata.error = true;
         break;
       }
-      if (type == Registry::DBNullType()) {
+      if (type == DBNullType()) {
         pars.emplace_back();
         continue;
       }
@@ -217,7 +230,9 @@ Share::FuncData NetConvertFast::Deserialize(const Net::Array<uint8_t>& buffer, i
       CheckWindow(s, end);
       pars.push_back(std::move(value));
     }
-    fdata.pars = Net::Array<Object>::FromVector(std::move(pars));
+    Net::Array<Object> out(static_cast<int32_t>(pars.size()));
+    std::move(pars.begin(), pars.end(), out.begin());
+    fdata.pars = std::move(out);
   } catch (const std::exception& e) {
     NDebug::LogError("反序列化:" + ExceptionText(e));
     fdata.pars = nullptr;
