@@ -27,8 +27,10 @@ constexpr uint16_t kBuiltInCount = 79;
 struct Tables {
   std::unordered_map<uint16_t, const Type*> types;
   std::unordered_map<const Type*, uint16_t> types1;
-  // `types` again, by index, for the decoder.
+  // The same entries again, by index for the decoder and by the dense
+  // type id (index + 1; 0 for none) for the encoder.
   std::array<const Type*, 256> byIndex{};
+  std::vector<uint16_t> byTypeId;
 };
 
 // Snapshots are published whole and never freed, so a reader needs no lock.
@@ -62,6 +64,9 @@ void Insert(Tables& into, const Type* type) {
   into.types.emplace(index, type);
   into.types1.emplace(type, index);
   into.byIndex[index] = type;
+  const auto id = static_cast<size_t>(type->Id());
+  if (into.byTypeId.size() <= id) into.byTypeId.resize(id + 1, 0);
+  into.byTypeId[id] = static_cast<uint16_t>(index + 1);
 }
 
 // NetConvertBinary's built-in entries, in their order.
@@ -106,7 +111,10 @@ const Type* DBNullType() {
 }
 
 uint16_t IndexOf(const Tables& t, const Type* type) {
-  if (auto it = t.types1.find(type); it != t.types1.end()) return it->second;
+  if (type != nullptr) {
+    const auto id = static_cast<size_t>(type->Id());
+    if (id < t.byTypeId.size() && t.byTypeId[id] != 0) return static_cast<uint16_t>(t.byTypeId[id] - 1);
+  }
   const std::string name = type != nullptr ? type->FullName() : std::string();
   throw IOError("参数类型:[" + name + "]没有被注册! 请使用NetConvertFast.AddSerializeType<" + name +
                 ">()添加序列化类型! 双端都要添加");
