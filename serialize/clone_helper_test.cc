@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "runtime/buffers/buffer_pool.h"
-#include "runtime/logging/n_debug.h"
 #include "serialize/net_convert_binary.h"
 #include "serialize/testdata/clone_types.h"
+#include "serialize/testdata/test_support.h"
 
 namespace Net::Serialize {
 namespace {
@@ -318,11 +318,6 @@ TEST_F(CloneHelperTest, InstanceCopiesWhatTheBodyCarries) {
 
 TEST_F(CloneHelperTest, InstanceRefusesAFailedWrite) {
   using CloneTest::Node;
-  std::vector<std::string> errors;
-  const Delegate<void(DateTime, LogType, std::string_view)> sink(
-      [&errors](DateTime, LogType type, std::string_view text) {
-        if (type == LogType::Error) errors.emplace_back(text);
-      });
   // The pool's next buffer holds a valid body of the same type.
   auto valid = std::make_shared<Node>();
   valid->value = 99;
@@ -334,9 +329,12 @@ TEST_F(CloneHelperTest, InstanceRefusesAFailedWrite) {
   const int32_t waiting = PoolWaiting();
   auto node = std::make_shared<Node>();
   node->next = node;  // nests past Serialize.MaxDepth
-  NDebug::Output().Add(sink);
-  EXPECT_THROW(CloneHelper::Instance(Object::Box(node)), SerializationError);
-  NDebug::Output().Remove(sink);
+  std::vector<std::string> errors;
+  {
+    Testing::ErrorLog log;
+    EXPECT_THROW(CloneHelper::Instance(Object::Box(node)), SerializationError);
+    errors = log.Lines();
+  }
   node->next = nullptr;
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].rfind("序列化:", 0), 0u) << errors[0];

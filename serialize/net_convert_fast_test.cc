@@ -14,6 +14,7 @@
 #include "serialize/net_convert_binary.h"
 #include "serialize/serialize_settings.h"
 #include "serialize/testdata/clone_types.h"
+#include "serialize/testdata/test_support.h"
 
 namespace Net::Serialize {
 namespace {
@@ -53,27 +54,17 @@ std::vector<const Type*> Fillers() {
 
 class NetConvertFastTest : public ::testing::Test {
  protected:
-  using Sink = Delegate<void(DateTime, LogType, std::string_view)>;
-
   void SetUp() override {
     CloneTest::CloneTestTypesModule();
     NetConvertFast::Init();
-    sink_ = Sink([this](DateTime, LogType type, std::string_view text) {
-      if (type == LogType::Error) errors_.emplace_back(text);
-    });
-    NDebug::Output().Add(sink_);
   }
-  void TearDown() override {
-    NDebug::Output().Remove(sink_);
-    NetConvertFast::Init();
-  }
+  void TearDown() override { NetConvertFast::Init(); }
 
   static RPCModel Model(std::optional<std::string> func, uint16_t hash, std::vector<Object> pars) {
     return RPCModel(0, std::move(func), Net::Array<Object>::FromVector(std::move(pars)), false, true, RpcHash(hash));
   }
 
-  std::vector<std::string> errors_;
-  Sink sink_;
+  Testing::ErrorLog log_;
 };
 
 TEST_F(NetConvertFastTest, BuiltInTableIsNetConvertBinarys) {
@@ -277,9 +268,9 @@ TEST_F(NetConvertFastTest, UnknownIndexEndsTheParameters) {
   EXPECT_EQ(d.name, "A");
   ASSERT_EQ(d.pars.Length(), 1);
   EXPECT_EQ(d.pars[0].To<int32_t>(), 7);
-  ASSERT_EQ(errors_.size(), 1u);
+  ASSERT_EQ(log_.Lines().size(), 1u);
   EXPECT_EQ(
-      errors_[0],
+      log_.Lines()[0],
       "找不到哈希代码类型:200, 类型太复杂时需要使用 NetConvertOld.AddSerializeType(type) 添加类型后再进行系列化!");
   EXPECT_EQ(NetConvertFast::GetTypeHash(uint16_t{200}), nullptr);
 }
@@ -309,18 +300,18 @@ TEST_F(NetConvertFastTest, TruncatedPayloadsFailInsideTheirWindow) {
     bytes.insert(bytes.end(), full.begin(), full.begin() + cut);
     bytes.insert(bytes.end(), tail.begin() + cut, tail.end());
     const auto arr = Net::Array<uint8_t>::FromVector(bytes);
-    errors_.clear();
+    log_.Clear();
     FuncData d = NetConvertFast::Deserialize(arr, 3, cut);
     if (bounds.contains(cut)) {
       EXPECT_FALSE(d.error) << cut;
       EXPECT_EQ(d.pars.Length(), std::distance(bounds.begin(), bounds.find(cut))) << cut;
-      EXPECT_TRUE(errors_.empty()) << cut;
+      EXPECT_TRUE(log_.Lines().empty()) << cut;
       continue;
     }
     EXPECT_TRUE(d.error) << cut;
     EXPECT_TRUE(d.pars.IsNull()) << cut;
-    ASSERT_EQ(errors_.size(), 1u) << cut;
-    EXPECT_EQ(errors_[0].rfind("反序列化:", 0), 0u) << cut << " " << errors_[0];
+    ASSERT_EQ(log_.Lines().size(), 1u) << cut;
+    EXPECT_EQ(log_.Lines()[0].rfind("反序列化:", 0), 0u) << cut << " " << log_.Lines()[0];
     if (cut >= nameEnd) {
       EXPECT_EQ(d.name, "Go") << cut;
     } else {
@@ -344,6 +335,27 @@ TEST_F(NetConvertFastTest, RoundTripWithRecordType) {
   EXPECT_EQ(back->id, 4);
   EXPECT_EQ(back->chain[0]->name, "inner");
   NetConvertBinary::Init();
+}
+
+// (Run in a process of its own: the pool keeps the kind of a waiting segment.)
+TEST_F(NetConvertFastTest, PackedSegmentsRoundTrip) {
+  System::BufferPool::Version(System::SegmentVersion::Version2);
+  NetConvertFast::AddSerializeType<std::shared_ptr<Item>>();
+  auto item = std::make_shared<Item>();
+  item->id = 300;
+  item->name = "gem";
+  const auto payload = NetConvertFast::Serialize(
+      Model("P", 7, {Object::Box(item), Object::Box(int32_t{70000}), Object(), Object::Box(std::string("s"))}));
+  FuncData d = NetConvertFast::Deserialize(payload, 0, payload.Length());
+  System::BufferPool::Version(System::SegmentVersion::Version1);
+  ASSERT_FALSE(d.error);
+  EXPECT_EQ(d.name, "P");
+  EXPECT_EQ(d.hash, 7);
+  ASSERT_EQ(d.pars.Length(), 4);
+  EXPECT_EQ(d.pars[0].To<std::shared_ptr<Item>>()->name, "gem");
+  EXPECT_EQ(d.pars[1].To<int32_t>(), 70000);
+  EXPECT_TRUE(d.pars[2].IsNull());
+  EXPECT_EQ(d.pars[3].To<std::string>(), "s");
 }
 
 }  // namespace
