@@ -27,6 +27,7 @@
 #include "serialize/depth_guard.h"
 #include "serialize/net_convert_binary_detail.h"
 #include "serialize/operation.h"
+#include "serialize/payload_head.h"
 #include "serialize/serialize_types.h"
 
 namespace Net::Serialize {
@@ -423,9 +424,7 @@ struct Ctx {
   bool ignore;
 };
 
-void CheckEnd(const Segment& s, int64_t end) {
-  if (s.Position() > end) ThrowPastWindow();
-}
+using detail::CheckEnd;
 
 int64_t Left(const Segment& s, int64_t end) { return end - s.Position(); }
 
@@ -887,13 +886,6 @@ Net::Object ReadNew(Segment& s, const Ctx& c, const Net::Type* type, int64_t end
 
 // ---- payload helpers ----
 
-void WriteHead(Segment& s, const std::optional<std::string>& func, uint16_t hash) {
-  const bool hasName = func.has_value() && !func->empty();
-  s.Write(static_cast<uint8_t>((hasName ? 1 : 0) | (hash != 0 ? 2 : 0)));
-  if (hasName) s.Write(std::string_view(*func));
-  if (hash != 0) s.Write(hash);
-}
-
 std::string ParameterTexts(const Net::Array<Net::Object>& pars) {
   std::string out;
   if (pars.IsNull()) return out;
@@ -998,6 +990,30 @@ Net::Object ReadSingle(Segment& s, const Net::Type* type, bool recordType, bool 
   return v;
 }
 
+// The model payload (head first) or the name-first payload.
+Share::FuncData DecodePayload(const Net::Array<uint8_t>& buffer, int32_t index, int32_t count, bool recordType,
+                              bool ignore, bool nameFirst) {
+  Share::FuncData fd;
+  try {
+    const Ctx c{&Snapshot(), recordType, ignore};
+    std::shared_ptr<Segment> s = System::UnpooledSegment(buffer, index, count);
+    const int64_t end = static_cast<int64_t>(index) + count;
+    if (nameFirst) {
+      std::string name = s->ReadString();
+      CheckEnd(*s, end);
+      fd.name = std::move(name);
+    } else {
+      detail::ReadHead(*s, end, fd);
+    }
+    ReadParameters(*s, c, end, fd);
+  } catch (const std::exception& e) {
+    NDebug::LogError("解析[" + fd.name.value_or(std::string()) + "]出错 详细信息:" + ErrorText(e));
+    fd.pars = nullptr;
+    fd.error = true;
+  }
+  return fd;
+}
+
 int64_t WindowEnd(const Segment& s) { return static_cast<int64_t>(s.Offset()) + s.Count(); }
 
 }  // namespace
@@ -1092,7 +1108,7 @@ Net::Array<uint8_t> NetConvertBinary::SerializeModel(const Share::RPCModel& mode
     const Ctx c{&Snapshot(), recordType, false};
     SegmentGuard g = SegmentGuard::Take();
     Segment& s = *g;
-    WriteHead(s, model.func, model.methodHash);
+    detail::WriteHead(s, model.func, model.methodHash);
     for (const Net::Object& p : model.pars) {
       if (IsNullParameter(p)) {
         s.Write(static_cast<uint16_t>(15));
@@ -1110,30 +1126,7 @@ Net::Array<uint8_t> NetConvertBinary::SerializeModel(const Share::RPCModel& mode
 
 Share::FuncData NetConvertBinary::DeserializeModel(const Net::Array<uint8_t>& buffer, int32_t index, int32_t count,
                                                    bool recordType, bool ignore) {
-  Share::FuncData fd;
-  try {
-    const Ctx c{&Snapshot(), recordType, ignore};
-    std::shared_ptr<Segment> s = System::UnpooledSegment(buffer, index, count);
-    const int64_t end = static_cast<int64_t>(index) + count;
-    const uint8_t head = s->ReadByte();
-    CheckEnd(*s, end);
-    if ((head & 1) != 0) {
-      std::string name = s->ReadString();
-      CheckEnd(*s, end);
-      fd.name = std::move(name);
-    }
-    if ((head & 2) != 0) {
-      const uint16_t hash = s->ReadUInt16();
-      CheckEnd(*s, end);
-      fd.hash = hash;
-    }
-    ReadParameters(*s, c, end, fd);
-  } catch (const std::exception& e) {
-    NDebug::LogError("解析[" + fd.name.value_or(std::string()) + "]出错 详细信息:" + ErrorText(e));
-    fd.pars = nullptr;
-    fd.error = true;
-  }
-  return fd;
+  return DecodePayload(buffer, index, count, recordType, ignore, false);
 }
 
 Net::Array<uint8_t> NetConvertBinary::Serialize(const std::optional<std::string>& func,
@@ -1158,21 +1151,7 @@ Net::Array<uint8_t> NetConvertBinary::Serialize(const std::optional<std::string>
 
 Share::FuncData NetConvertBinary::Deserialize(const Net::Array<uint8_t>& buffer, int32_t index, int32_t count,
                                               bool recordType, bool ignore) {
-  Share::FuncData fd;
-  try {
-    const Ctx c{&Snapshot(), recordType, ignore};
-    std::shared_ptr<Segment> s = System::UnpooledSegment(buffer, index, count);
-    const int64_t end = static_cast<int64_t>(index) + count;
-    std::string name = s->ReadString();
-    CheckEnd(*s, end);
-    fd.name = std::move(name);
-    ReadParameters(*s, c, end, fd);
-  } catch (const std::exception& e) {
-    NDebug::LogError("解析[" + fd.name.value_or(std::string()) + "]出错 详细信息:" + ErrorText(e));
-    fd.pars = nullptr;
-    fd.error = true;
-  }
-  return fd;
+  return DecodePayload(buffer, index, count, recordType, ignore, true);
 }
 
 // ---- single values ----

@@ -387,17 +387,7 @@ void ExpectAllKindsEqual(const AllKinds& a, const AllKinds& b, bool derivedPet) 
 
 class NetConvertBinaryBodies : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SerializeTestTypesModule();
-    NetConvertBinary::Init();
-    NetConvertBinary::AddSerializeType<Inner>();
-    NetConvertBinary::AddSerializeType<Point>();
-    NetConvertBinary::AddSerializeType<Animal>();
-    NetConvertBinary::AddSerializeType<Dog>();
-    NetConvertBinary::AddSerializeType<AllKinds>();
-    NetConvertBinary::AddSerializeType<Holder>();
-    NetConvertBinary::AddSerializeType<BadKey>();
-  }
+  void SetUp() override { RegisterSampleTypes(); }
   void TearDown() override { BufferPool::Version(System::SegmentVersion::Version1); }
   ErrorLog log_;
 };

@@ -169,5 +169,9 @@ struct Bits300 {
 };
 
 const Net::Module& SerializeTestTypesModule();
+// The module, then NetConvertBinary::Init() and the sample types in the
+// serializer's table, in this order: Inner (79), Point, Animal, Dog,
+// AllKinds, Node (84), Holder, BadKey. Loose stays out.
+void RegisterSampleTypes();
 
 }  // namespace Net::Serialize::Testing
