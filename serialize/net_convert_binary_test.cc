@@ -250,20 +250,6 @@ TEST_F(NetConvertBinaryTest, Bitmaps) {
   EXPECT_EQ(back->f150, 0);
 }
 
-}  // namespace
-}  // namespace Net::Serialize
-
-namespace Net::Serialize {
-namespace {
-
-using namespace Testing;
-using Share::FuncData;
-using Share::Operation;
-using Share::OperationList;
-using Share::RPCModel;
-using System::BufferPool;
-using System::Segment;
-
 std::shared_ptr<AllKinds> FullAllKinds() {
   auto v = std::make_shared<AllKinds>();
   v->flag = true;
