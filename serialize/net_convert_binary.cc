@@ -328,6 +328,7 @@ std::shared_ptr<const MemberList> BuildMembers(const Tables& t, const Net::Type*
     m->name = mi->Name();
     if (m->IsPrimitive && mt != Registry::StringType()) m->defaultV = mt->DefaultValue();
     m->info = mi;
+    m->declaringType = mi->DeclaringType();
     m->getValue = [mi](const Net::Object& obj) { return mi->GetValue(obj); };
     m->setValue = [mi](const Net::Object& obj, const Net::Object& v) { mi->SetValue(obj, v); };
     m->fieldSlot = static_cast<uint8_t>(SlotOf(*mi, mt));
@@ -429,9 +430,10 @@ using detail::CheckEnd;
 int64_t Left(const Segment& s, int64_t end) { return end - s.Position(); }
 
 // Storage of the member's declaring type inside storage of `walked`.
-void* SelfFor(const Net::Type* walked, void* self, const Member& m) {
-  const Net::Type* decl = m.info->DeclaringType();
-  if (decl == walked || self == nullptr) return self;
+inline void* SelfFor(const Net::Type* walked, void* self, const Member& m) {
+  const Net::Type* decl = m.declaringType;
+  if (decl == walked || self == nullptr) [[likely]]
+    return self;
   void* p = walked->CastTo(self, decl);
   if (p == nullptr) throw InvalidCastError("Specified cast is not valid.");
   return p;
@@ -908,8 +910,18 @@ bool IsNullParameter(const Net::Object& p) { return p.IsNull() || p.GetType() ==
 // Reads index-and-body parameters until the window ends; an unknown index
 // stops with `error` set.
 void ReadParameters(Segment& s, const Ctx& c, int64_t end, Share::FuncData& fd) {
+  // The thread's spare vector (taken, so a nested decode gets its own).
+  thread_local std::vector<Net::Object> spare;
   std::vector<Net::Object> pars;
-  pars.reserve(8);
+  pars.swap(spare);
+  pars.clear();
+  struct GiveBack {
+    std::vector<Net::Object>& pars;
+    ~GiveBack() {
+      pars.clear();
+      if (pars.capacity() <= 64) spare.swap(pars);
+    }
+  } giveBack{pars};
   while (s.Position() < end) {
     const uint16_t index = s.ReadUInt16();
     CheckEnd(s, end);
