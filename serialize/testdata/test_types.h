@@ -142,10 +142,12 @@ class HasNoCtorMember {
 // A class without members.
 class EmptyClass {};
 
-// Registered but not wire-constructible.
+// Registered but not wire-constructible; counts its constructions.
 class NotWire {
  public:
+  NotWire() { ++constructed; }
   int32_t x = 0;
+  static inline int constructed = 0;
 };
 
 struct Bits8 {
