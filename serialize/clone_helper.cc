@@ -152,7 +152,7 @@ class DeepCopier {
 }  // namespace
 
 Object CloneHelper::Instance(const Object& target) {
-  if (target.IsNull()) detail::ThrowNullReference();
+  if (target.IsNull()) Net::detail::ThrowNullReference();
   // The guard returns the segment on every path; the read itself leaves it
   // alone, so it is pushed exactly once.
   System::SegmentGuard segment(NetConvertBinary::SerializeObject(target, false, true));
@@ -164,7 +164,7 @@ Object CloneHelper::Instance(const Object& target) {
 }
 
 Object CloneHelper::Copy(const Type* type, const Object& target) {
-  if (target.IsNull()) detail::ThrowNullReference();
+  if (target.IsNull()) Net::detail::ThrowNullReference();
   Object copy = NewInstance(type);
   for (const MemberInfo* f : type->GetFields(kAllInstance))
     if (Walked(f)) f->SetValue(copy, f->GetValue(target));
@@ -172,12 +172,12 @@ Object CloneHelper::Copy(const Type* type, const Object& target) {
 }
 
 Object CloneHelper::DeepCopy(const Object& target) {
-  if (target.IsNull()) detail::ThrowNullReference();
+  if (target.IsNull()) Net::detail::ThrowNullReference();
   return DeepCopy(target.GetType(), target);
 }
 
 Object CloneHelper::DeepCopy(const Type* type, const Object& target) {
-  if (target.IsNull()) detail::ThrowNullReference();
+  if (target.IsNull()) Net::detail::ThrowNullReference();
   if (type == nullptr) throw ArgumentNullError("type");
   Object copy = NewInstance(type);
   DeepCopier(target, copy).Step(target, copy);

@@ -54,9 +54,9 @@ class CloneHelper {
   // The registered type of T; the null target is refused first.
   template <typename T>
   static const Type* RequireType(const Object& target) {
-    if (target.IsNull()) detail::ThrowNullReference();
+    if (target.IsNull()) Net::detail::ThrowNullReference();
     const Type* t = TypeOf<T>();
-    if (t == nullptr) detail::ThrowNotRegistered(typeid(T).name());
+    if (t == nullptr) Net::detail::ThrowNotRegistered(typeid(T).name());
     return t;
   }
   static Object Copy(const Type* type, const Object& target);

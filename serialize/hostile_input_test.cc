@@ -26,15 +26,7 @@ using System::Segment;
 
 class HostileInputTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SerializeTestTypesModule();
-    NetConvertBinary::Init();
-    NetConvertBinary::AddSerializeType<Inner>();
-    NetConvertBinary::AddSerializeType<Point>();
-    NetConvertBinary::AddSerializeType<Animal>();
-    NetConvertBinary::AddSerializeType<AllKinds>();
-    NetConvertBinary::AddSerializeType<Node>();
-  }
+  void SetUp() override { RegisterSampleTypes(); }
   static Net::Array<uint8_t> Framed(const Net::Array<uint8_t>& p, int32_t before, int32_t after) {
     Net::Array<uint8_t> out(before + p.Length() + after);
     for (int32_t i = 0; i < before; ++i) out[i] = 0xA5;

@@ -10,6 +10,7 @@
 #include "runtime/logging/n_debug.h"
 #include "runtime/util/assembly_helper.h"
 #include "serialize/net_convert_binary.h"
+#include "serialize/payload_head.h"
 
 namespace Net::Serialize {
 
@@ -34,10 +35,6 @@ bool WireAllowed(const Net::Type* t) {
   return t->IsValueType() || t->DefaultConstructor() != nullptr;
 }
 
-void CheckEnd(const System::Segment& s, int64_t end) {
-  if (s.Position() > end) throw IndexOutOfRangeError("The payload ends inside a value.");
-}
-
 }  // namespace
 
 Net::Array<uint8_t> NetConvert::Serialize(const Share::RPCModel& model, const Net::Array<uint8_t>& flag,
@@ -46,10 +43,7 @@ Net::Array<uint8_t> NetConvert::Serialize(const Share::RPCModel& model, const Ne
   System::SegmentGuard g = System::SegmentGuard::Take();
   System::Segment& s = *g;
   if (!flag.IsNull()) s.Write(flag, 0, flag.Length());
-  const bool hasName = model.func.has_value() && !model.func->empty();
-  s.Write(static_cast<uint8_t>((hasName ? 1 : 0) | (model.methodHash != 0 ? 2 : 0)));
-  if (hasName) s.Write(std::string_view(*model.func));
-  if (model.methodHash != 0) s.Write(model.methodHash);
+  detail::WriteHead(s, model.func, model.methodHash);
   for (const Net::Object& p : model.pars) {
     if (p.IsNull() || p.GetType() == Registry::DBNullType()) {
       s.Write(kDBNullName);
@@ -69,22 +63,11 @@ Share::FuncData NetConvert::Deserialize(const Net::Array<uint8_t>& buffer, int32
   try {
     std::shared_ptr<System::Segment> s = System::UnpooledSegment(buffer, index, count);
     const int64_t end = static_cast<int64_t>(index) + count;
-    const uint8_t head = s->ReadByte();
-    CheckEnd(*s, end);
-    if ((head & 1) != 0) {
-      std::string name = s->ReadString();
-      CheckEnd(*s, end);
-      fd.name = std::move(name);
-    }
-    if ((head & 2) != 0) {
-      const uint16_t hash = s->ReadUInt16();
-      CheckEnd(*s, end);
-      fd.hash = hash;
-    }
+    detail::ReadHead(*s, end, fd);
     std::vector<Net::Object> pars;
     while (s->Position() < end) {
       const std::string typeName = s->ReadString();
-      CheckEnd(*s, end);
+      detail::CheckEnd(*s, end);
       const Net::Type* t = Net::Helper::AssemblyHelper::GetType(typeName);
       if (t == nullptr || !WireAllowed(t)) {
         fd.error = true;
@@ -96,7 +79,7 @@ Share::FuncData NetConvert::Deserialize(const Net::Array<uint8_t>& buffer, int32
       }
       if (recordType) {
         s->ReadUInt16();  // the sender's index; the name decides the type
-        CheckEnd(*s, end);
+        detail::CheckEnd(*s, end);
       }
       pars.push_back(NetConvertBinary::ReadObject(*s, t, recordType, true));
     }

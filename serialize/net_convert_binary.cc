@@ -27,6 +27,7 @@
 #include "serialize/depth_guard.h"
 #include "serialize/net_convert_binary_detail.h"
 #include "serialize/operation.h"
+#include "serialize/payload_head.h"
 #include "serialize/serialize_types.h"
 
 namespace Net::Serialize {
@@ -327,6 +328,7 @@ std::shared_ptr<const MemberList> BuildMembers(const Tables& t, const Net::Type*
     m->name = mi->Name();
     if (m->IsPrimitive && mt != Registry::StringType()) m->defaultV = mt->DefaultValue();
     m->info = mi;
+    m->declaringType = mi->DeclaringType();
     m->getValue = [mi](const Net::Object& obj) { return mi->GetValue(obj); };
     m->setValue = [mi](const Net::Object& obj, const Net::Object& v) { mi->SetValue(obj, v); };
     m->fieldSlot = static_cast<uint8_t>(SlotOf(*mi, mt));
@@ -423,16 +425,15 @@ struct Ctx {
   bool ignore;
 };
 
-void CheckEnd(const Segment& s, int64_t end) {
-  if (s.Position() > end) ThrowPastWindow();
-}
+using detail::CheckEnd;
 
 int64_t Left(const Segment& s, int64_t end) { return end - s.Position(); }
 
 // Storage of the member's declaring type inside storage of `walked`.
-void* SelfFor(const Net::Type* walked, void* self, const Member& m) {
-  const Net::Type* decl = m.info->DeclaringType();
-  if (decl == walked || self == nullptr) return self;
+inline void* SelfFor(const Net::Type* walked, void* self, const Member& m) {
+  const Net::Type* decl = m.declaringType;
+  if (decl == walked || self == nullptr) [[likely]]
+    return self;
   void* p = walked->CastTo(self, decl);
   if (p == nullptr) throw InvalidCastError("Specified cast is not valid.");
   return p;
@@ -887,13 +888,6 @@ Net::Object ReadNew(Segment& s, const Ctx& c, const Net::Type* type, int64_t end
 
 // ---- payload helpers ----
 
-void WriteHead(Segment& s, const std::optional<std::string>& func, uint16_t hash) {
-  const bool hasName = func.has_value() && !func->empty();
-  s.Write(static_cast<uint8_t>((hasName ? 1 : 0) | (hash != 0 ? 2 : 0)));
-  if (hasName) s.Write(std::string_view(*func));
-  if (hash != 0) s.Write(hash);
-}
-
 std::string ParameterTexts(const Net::Array<Net::Object>& pars) {
   std::string out;
   if (pars.IsNull()) return out;
@@ -916,8 +910,18 @@ bool IsNullParameter(const Net::Object& p) { return p.IsNull() || p.GetType() ==
 // Reads index-and-body parameters until the window ends; an unknown index
 // stops with `error` set.
 void ReadParameters(Segment& s, const Ctx& c, int64_t end, Share::FuncData& fd) {
+  // The thread's spare vector (taken, so a nested decode gets its own).
+  thread_local std::vector<Net::Object> spare;
   std::vector<Net::Object> pars;
-  pars.reserve(8);
+  pars.swap(spare);
+  pars.clear();
+  struct GiveBack {
+    std::vector<Net::Object>& pars;
+    ~GiveBack() {
+      pars.clear();
+      if (pars.capacity() <= 64) spare.swap(pars);
+    }
+  } giveBack{pars};
   while (s.Position() < end) {
     const uint16_t index = s.ReadUInt16();
     CheckEnd(s, end);
@@ -996,6 +1000,30 @@ Net::Object ReadSingle(Segment& s, const Net::Type* type, bool recordType, bool 
   Net::Object v = ReadNew(s, c, t, end);
   CheckEnd(s, end);
   return v;
+}
+
+// The model payload (head first) or the name-first payload.
+Share::FuncData DecodePayload(const Net::Array<uint8_t>& buffer, int32_t index, int32_t count, bool recordType,
+                              bool ignore, bool nameFirst) {
+  Share::FuncData fd;
+  try {
+    const Ctx c{&Snapshot(), recordType, ignore};
+    std::shared_ptr<Segment> s = System::UnpooledSegment(buffer, index, count);
+    const int64_t end = static_cast<int64_t>(index) + count;
+    if (nameFirst) {
+      std::string name = s->ReadString();
+      CheckEnd(*s, end);
+      fd.name = std::move(name);
+    } else {
+      detail::ReadHead(*s, end, fd);
+    }
+    ReadParameters(*s, c, end, fd);
+  } catch (const std::exception& e) {
+    NDebug::LogError("解析[" + fd.name.value_or(std::string()) + "]出错 详细信息:" + ErrorText(e));
+    fd.pars = nullptr;
+    fd.error = true;
+  }
+  return fd;
 }
 
 int64_t WindowEnd(const Segment& s) { return static_cast<int64_t>(s.Offset()) + s.Count(); }
@@ -1092,7 +1120,7 @@ Net::Array<uint8_t> NetConvertBinary::SerializeModel(const Share::RPCModel& mode
     const Ctx c{&Snapshot(), recordType, false};
     SegmentGuard g = SegmentGuard::Take();
     Segment& s = *g;
-    WriteHead(s, model.func, model.methodHash);
+    detail::WriteHead(s, model.func, model.methodHash);
     for (const Net::Object& p : model.pars) {
       if (IsNullParameter(p)) {
         s.Write(static_cast<uint16_t>(15));
@@ -1110,30 +1138,7 @@ Net::Array<uint8_t> NetConvertBinary::SerializeModel(const Share::RPCModel& mode
 
 Share::FuncData NetConvertBinary::DeserializeModel(const Net::Array<uint8_t>& buffer, int32_t index, int32_t count,
                                                    bool recordType, bool ignore) {
-  Share::FuncData fd;
-  try {
-    const Ctx c{&Snapshot(), recordType, ignore};
-    std::shared_ptr<Segment> s = System::UnpooledSegment(buffer, index, count);
-    const int64_t end = static_cast<int64_t>(index) + count;
-    const uint8_t head = s->ReadByte();
-    CheckEnd(*s, end);
-    if ((head & 1) != 0) {
-      std::string name = s->ReadString();
-      CheckEnd(*s, end);
-      fd.name = std::move(name);
-    }
-    if ((head & 2) != 0) {
-      const uint16_t hash = s->ReadUInt16();
-      CheckEnd(*s, end);
-      fd.hash = hash;
-    }
-    ReadParameters(*s, c, end, fd);
-  } catch (const std::exception& e) {
-    NDebug::LogError("解析[" + fd.name.value_or(std::string()) + "]出错 详细信息:" + ErrorText(e));
-    fd.pars = nullptr;
-    fd.error = true;
-  }
-  return fd;
+  return DecodePayload(buffer, index, count, recordType, ignore, false);
 }
 
 Net::Array<uint8_t> NetConvertBinary::Serialize(const std::optional<std::string>& func,
@@ -1158,21 +1163,7 @@ Net::Array<uint8_t> NetConvertBinary::Serialize(const std::optional<std::string>
 
 Share::FuncData NetConvertBinary::Deserialize(const Net::Array<uint8_t>& buffer, int32_t index, int32_t count,
                                               bool recordType, bool ignore) {
-  Share::FuncData fd;
-  try {
-    const Ctx c{&Snapshot(), recordType, ignore};
-    std::shared_ptr<Segment> s = System::UnpooledSegment(buffer, index, count);
-    const int64_t end = static_cast<int64_t>(index) + count;
-    std::string name = s->ReadString();
-    CheckEnd(*s, end);
-    fd.name = std::move(name);
-    ReadParameters(*s, c, end, fd);
-  } catch (const std::exception& e) {
-    NDebug::LogError("解析[" + fd.name.value_or(std::string()) + "]出错 详细信息:" + ErrorText(e));
-    fd.pars = nullptr;
-    fd.error = true;
-  }
-  return fd;
+  return DecodePayload(buffer, index, count, recordType, ignore, true);
 }
 
 // ---- single values ----

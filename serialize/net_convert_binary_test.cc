@@ -250,20 +250,6 @@ TEST_F(NetConvertBinaryTest, Bitmaps) {
   EXPECT_EQ(back->f150, 0);
 }
 
-}  // namespace
-}  // namespace Net::Serialize
-
-namespace Net::Serialize {
-namespace {
-
-using namespace Testing;
-using Share::FuncData;
-using Share::Operation;
-using Share::OperationList;
-using Share::RPCModel;
-using System::BufferPool;
-using System::Segment;
-
 std::shared_ptr<AllKinds> FullAllKinds() {
   auto v = std::make_shared<AllKinds>();
   v->flag = true;
@@ -387,17 +373,7 @@ void ExpectAllKindsEqual(const AllKinds& a, const AllKinds& b, bool derivedPet) 
 
 class NetConvertBinaryBodies : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SerializeTestTypesModule();
-    NetConvertBinary::Init();
-    NetConvertBinary::AddSerializeType<Inner>();
-    NetConvertBinary::AddSerializeType<Point>();
-    NetConvertBinary::AddSerializeType<Animal>();
-    NetConvertBinary::AddSerializeType<Dog>();
-    NetConvertBinary::AddSerializeType<AllKinds>();
-    NetConvertBinary::AddSerializeType<Holder>();
-    NetConvertBinary::AddSerializeType<BadKey>();
-  }
+  void SetUp() override { RegisterSampleTypes(); }
   void TearDown() override { BufferPool::Version(System::SegmentVersion::Version1); }
   ErrorLog log_;
 };

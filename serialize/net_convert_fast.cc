@@ -13,6 +13,7 @@
 #include "runtime/buffers/segment_guard.h"
 #include "runtime/logging/n_debug.h"
 #include "serialize/net_convert_binary.h"
+#include "serialize/payload_head.h"
 #include "serialize/serialize_types.h"
 
 namespace Net::Serialize {
@@ -120,12 +121,6 @@ uint16_t IndexOf(const Tables& t, const Type* type) {
                 ">()添加序列化类型! 双端都要添加");
 }
 
-[[noreturn]] void ThrowPastWindow() { throw IndexOutOfRangeError("The payload ends inside a value."); }
-
-void CheckWindow(const Segment& segment, int32_t end) {
-  if (segment.Position() > end) ThrowPastWindow();
-}
-
 }  // namespace
 
 const std::unordered_map<uint16_t, const Type*>& NetConvertFast::Types() { return Current().types; }
@@ -176,16 +171,12 @@ const Type* NetConvertFast::GetTypeHash(uint16_t hashCode) {
 
 Net::Array<uint8_t> NetConvertFast::Serialize(const Share::RPCModel& model, bool recordType) {
   const Tables& tables = Current();
-  if (model.pars.IsNull()) detail::ThrowNullReference();
+  if (model.pars.IsNull()) Net::detail::ThrowNullReference();
   const Type* const dbNullType = DBNullType();
   const uint16_t dbNull = tables.types1.at(dbNullType);
   SegmentGuard segment = SegmentGuard::Take();
   Segment& s = *segment;
-  const bool hasName = model.func.has_value() && !model.func->empty();
-  const bool hasHash = model.methodHash != 0;
-  s.WriteByte(static_cast<uint8_t>((hasName ? 1 : 0) | (hasHash ? 2 : 0)));
-  if (hasName) s.Write(std::string_view(*model.func));
-  if (hasHash) s.Write(model.methodHash);
+  detail::WriteHead(s, model.func, model.methodHash);
   for (const Object& par : model.pars) {
     // A null, or the null marker itself, is the marker's index alone.
     if (par.IsNull() || par.GetType() == dbNullType) {
@@ -206,24 +197,13 @@ Share::FuncData NetConvertFast::Deserialize(const Net::Array<uint8_t>& buffer, i
     const Tables& tables = Current();
     const std::shared_ptr<Segment> segment = System::UnpooledSegment(buffer, index, count);
     Segment& s = *segment;
-    const int32_t end = s.Offset() + s.Count();
-    if (s.Position() >= end) ThrowPastWindow();
-    const uint8_t head = s.ReadByte();
-    if ((head & 1) != 0) {
-      std::string name = s.ReadString();
-      CheckWindow(s, end);
-      fdata.name = std::move(name);
-    }
-    if ((head & 2) != 0) {
-      const uint16_t hash = s.ReadUInt16();
-      CheckWindow(s, end);
-      fdata.hash = hash;
-    }
+    const int64_t end = static_cast<int64_t>(s.Offset()) + s.Count();
+    detail::ReadHead(s, end, fdata);
     std::vector<Object> pars;
     pars.reserve(8);
     while (s.Position() < end) {
       const uint16_t typeIndex = s.ReadUInt16();
-      CheckWindow(s, end);
+      detail::CheckEnd(s, end);
       const Type* type = typeIndex < tables.byIndex.size() ? tables.byIndex[typeIndex] : nullptr;
       if (type == nullptr) type = GetTypeHash(typeIndex);
       if (type == nullptr) {
@@ -235,7 +215,7 @@ Share::FuncData NetConvertFast::Deserialize(const Net::Array<uint8_t>& buffer, i
         continue;
       }
       Object value = NetConvertBinary::ReadObject(s, type, recordType, true);
-      CheckWindow(s, end);
+      detail::CheckEnd(s, end);
       pars.push_back(std::move(value));
     }
     Net::Array<Object> out(static_cast<int32_t>(pars.size()));

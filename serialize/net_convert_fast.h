@@ -51,7 +51,7 @@ class NetConvertFast {
   template <typename T>
   static void AddSerializeType() {
     const Type* t = TypeOf<T>();
-    if (t == nullptr) detail::ThrowNotRegistered(typeid(T).name());
+    if (t == nullptr) Net::detail::ThrowNotRegistered(typeid(T).name());
     AddSerializeType(t);
   }
   // GeneralError "已经添加{0}键，不需要添加了!" for a registered type; an

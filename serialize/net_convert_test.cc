@@ -116,6 +116,7 @@ TEST_F(NetConvertTest, NamesThePeerMayAndMayNotUse) {
       EXPECT_EQ(fd.pars[0].To<int32_t>(), 5);
     }
   }
+  EXPECT_EQ(NotWire::constructed, 0) << "no constructor runs for a refused name";
 }
 
 TEST_F(NetConvertTest, FailingBodyAndNullPars) {

@@ -25,14 +25,7 @@ inline void FuzzSetUp() {
     Net::ThreadManager::IsRuning(true);  // no log handlers: lines go nowhere
     System::BufferPool::Log(true);
     System::BufferPool::SetErrorLog(&FuzzAbort);
-    SerializeTestTypesModule();
-    NetConvertBinary::Init();
-    NetConvertBinary::AddSerializeType<Inner>();
-    NetConvertBinary::AddSerializeType<Point>();
-    NetConvertBinary::AddSerializeType<Animal>();
-    NetConvertBinary::AddSerializeType<Dog>();
-    NetConvertBinary::AddSerializeType<AllKinds>();
-    NetConvertBinary::AddSerializeType<Node>();
+    RegisterSampleTypes();
     return true;
   }();
   (void)once;

@@ -86,4 +86,17 @@ const Net::Module& SerializeTestTypesModule() {
   return module;
 }
 
+void RegisterSampleTypes() {
+  SerializeTestTypesModule();
+  NetConvertBinary::Init();
+  NetConvertBinary::AddSerializeType<Inner>();
+  NetConvertBinary::AddSerializeType<Point>();
+  NetConvertBinary::AddSerializeType<Animal>();
+  NetConvertBinary::AddSerializeType<Dog>();
+  NetConvertBinary::AddSerializeType<AllKinds>();
+  NetConvertBinary::AddSerializeType<Node>();
+  NetConvertBinary::AddSerializeType<Holder>();
+  NetConvertBinary::AddSerializeType<BadKey>();
+}
+
 }  // namespace Net::Serialize::Testing

@@ -142,10 +142,12 @@ class HasNoCtorMember {
 // A class without members.
 class EmptyClass {};
 
-// Registered but not wire-constructible.
+// Registered but not wire-constructible; counts its constructions.
 class NotWire {
  public:
+  NotWire() { ++constructed; }
   int32_t x = 0;
+  static inline int constructed = 0;
 };
 
 struct Bits8 {
@@ -169,5 +171,9 @@ struct Bits300 {
 };
 
 const Net::Module& SerializeTestTypesModule();
+// The module, then NetConvertBinary::Init() and the sample types in the
+// serializer's table, in this order: Inner (79), Point, Animal, Dog,
+// AllKinds, Node (84), Holder, BadKey. Loose stays out.
+void RegisterSampleTypes();
 
 }  // namespace Net::Serialize::Testing
