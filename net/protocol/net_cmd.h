@@ -1,0 +1,2 @@
+#pragma once
+#include "serialize/net_cmd.h"
