@@ -5,20 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "runtime/logging/n_debug.h"
+#include "net/testdata/log_lines.h"
 
 namespace Net::Adapter {
 namespace {
 
-struct Lines {
-  std::vector<std::string> got;
-  Lines() { NDebug::Output().Add(OutputHandler(this, &Lines::Take)); }
-  ~Lines() { NDebug::Output().Remove(OutputHandler(this, &Lines::Take)); }
-  void Take(DateTime, LogType type, std::string_view msg) { got.push_back(LogTypeName(type) + ":" + std::string(msg)); }
-};
-
 TEST(ListenerAdapterTest, EachEventLogsItsLevelAndText) {
-  Lines lines;
+  Testing::LogLines lines;
   ListenerAdapter a;
   INetworkHandle& h = a;
   h.OnConnected();
@@ -31,18 +24,18 @@ TEST(ListenerAdapterTest, EachEventLogsItsLevelAndText) {
   h.OnWhenQueuing(120, 37);
   h.OnQueueCancellation();
   h.OnServerFull();
-  EXPECT_EQ(lines.got, (std::vector<std::string>{
-                           "Log:成功连接服务器",
-                           "Error:连接服务器失败",
-                           "Error:连接中断了",
-                           "Log:主动断开连接!",
-                           "Log:尝试重新连接服务器!",
-                           "Log:重连服务器成功!",
-                           "Log:客户端关闭了连接",
-                           "Log:排队:37",
-                           "Log:排队结束",
-                           "Log:服务器爆炸了!",
-                       }));
+  EXPECT_EQ(lines.Lines(), (std::vector<std::string>{
+                               "Log:成功连接服务器",
+                               "Error:连接服务器失败",
+                               "Error:连接中断了",
+                               "Log:主动断开连接!",
+                               "Log:尝试重新连接服务器!",
+                               "Log:重连服务器成功!",
+                               "Log:客户端关闭了连接",
+                               "Log:排队:37",
+                               "Log:排队结束",
+                               "Log:服务器爆炸了!",
+                           }));
 }
 
 }  // namespace

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "net/testdata/log_lines.h"
 #include "platform/core/errors.h"
 #include "platform/crypto/hex.h"
 #include "runtime/buffers/segment.h"
-#include "runtime/logging/n_debug.h"
 
 namespace Net::Adapter {
 namespace {
@@ -38,16 +38,6 @@ std::map<int32_t, std::vector<int>> GoldenKeystreams() {
   }
   return out;
 }
-
-// Error lines logged while a case runs.
-struct ErrorLog {
-  std::vector<std::string> lines;
-  ErrorLog() { NDebug::Output().Add(OutputHandler(this, &ErrorLog::Take)); }
-  ~ErrorLog() { NDebug::Output().Remove(OutputHandler(this, &ErrorLog::Take)); }
-  void Take(DateTime, LogType type, std::string_view msg) {
-    if (type == LogType::Error) lines.emplace_back(msg);
-  }
-};
 
 // A frame in a larger array: `lead` bytes before it, the 5-byte prefix, the
 // head, the body, then `tail` bytes of 0xEE after the frame's end.
@@ -135,7 +125,7 @@ TEST(PackageAdaptersTest, PackMatchesAnIndependentDigestAndKeystream) {
 
 TEST(PackageAdaptersTest, AnotherPasswordIsRefusedOrGarbles) {
   const std::string body = "entries of a frame";
-  ErrorLog log;
+  Testing::LogLines log;
   {
     MD5EncryptDataHeadAdapter send, recv(20000001);
     Frame f(16, body);
@@ -152,8 +142,8 @@ TEST(PackageAdaptersTest, AnotherPasswordIsRefusedOrGarbles) {
     f.AtHead();
     EXPECT_FALSE(recv.Unpack(*f.seg, 5, 43));
   }
-  EXPECT_EQ(log.lines, (std::vector<std::string>{"[42]MD5CRC校验失败!", "[43]MD5CRC校验失败!"}));
-  log.lines.clear();
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Error:[42]MD5CRC校验失败!", "Error:[43]MD5CRC校验失败!"}));
+  log.Clear();
   {
     EncryptDataBodyAdapter send(40000001), recv(40000002);
     Frame f(0, body);
@@ -180,8 +170,8 @@ TEST(PackageAdaptersTest, AnotherPasswordIsRefusedOrGarbles) {
     f.AtHead();
     EXPECT_FALSE(a.Unpack(*f.seg, 5, 46));
   }
-  EXPECT_EQ(log.lines, (std::vector<std::string>{"[45]MD5CRC校验失败!", "[46]MD5CRC校验失败!"}));
-  for (const std::string& line : log.lines) EXPECT_EQ(line.find("75318642"), std::string::npos);
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Error:[45]MD5CRC校验失败!", "Error:[46]MD5CRC校验失败!"}));
+  for (const std::string& line : log.Lines()) EXPECT_EQ(line.find("75318642"), std::string::npos);
 }
 
 TEST(PackageAdaptersTest, PasswordBelowTheLimitFailsBeforeAnyChange) {
