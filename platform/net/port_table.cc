@@ -1,8 +1,5 @@
 #include "platform/net/port_table.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +10,7 @@
 
 #include "platform/core/errors.h"
 #include "platform/crypto/hex.h"
+#include "platform/net/end_point.h"
 
 namespace Net {
 
@@ -129,20 +127,8 @@ std::string LocalIPv4Address() {
   char name[256] = {};
   if (gethostname(name, sizeof(name) - 1) != 0)
     throw IOError(std::string("gethostname failed: ") + std::strerror(errno));
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* res = nullptr;
-  const int rc = getaddrinfo(name, nullptr, &hints, &res);
-  if (rc != 0) throw IOError(std::string("Cannot look up the host name '") + name + "': " + gai_strerror(rc));
-  std::unique_ptr<addrinfo, void (*)(addrinfo*)> hold(res, freeaddrinfo);
-  for (addrinfo* p = res; p != nullptr; p = p->ai_next) {
-    if (p->ai_family != AF_INET) continue;
-    char text[INET_ADDRSTRLEN] = {};
-    const auto* sin = reinterpret_cast<const sockaddr_in*>(p->ai_addr);
-    if (inet_ntop(AF_INET, &sin->sin_addr, text, sizeof(text)) != nullptr) return text;
-  }
-  return {};
+  const std::vector<EndPoint> found = detail::LookUpIPv4(name, 0);
+  return found.empty() ? std::string() : found.front().AddressText();
 }
 
 }  // namespace Net

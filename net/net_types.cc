@@ -1,0 +1,32 @@
+#include "net/net_types.h"
+
+#include <atomic>
+
+#include "net/protocol/protocol_types.h"
+#include "platform/reflection/registry.h"
+#include "serialize/serialize_types.h"
+
+namespace Net {
+
+namespace {
+
+std::atomic<void (*)()> g_probe{nullptr};
+
+void Build(ModuleBuilder& m) {
+  Share::RegisterProtocolTypes(m);
+  if (auto probe = g_probe.load(std::memory_order_acquire)) probe();
+}
+
+}  // namespace
+
+const Module& NetTypesModule() {
+  Serialize::SerializeTypesModule();
+  static const Module& module = Registry::LoadModule("Brennick.Net", &Build);
+  return module;
+}
+
+namespace detail {
+void SetNetTypesBuildProbe(void (*probe)()) { g_probe.store(probe, std::memory_order_release); }
+}  // namespace detail
+
+}  // namespace Net
