@@ -983,16 +983,18 @@ int32_t ClientBase::WriteDataBody(Segment& segment, QueueSafe<RPCModel>& queue, 
       payload = model.buffer;
     }
     const int32_t length = payload.IsNull() ? 0 : payload.Length();
+    const int64_t emptyFrame = int64_t{frame()} + PackageAdapter()->HeadCount();
+    if (emptyFrame + frame() + length >= capacity) {
+      // Cannot fit even an empty frame: dropped alone, the frame goes on.
+      NDebug::LogError(M::TooBig);
+      continue;
+    }
     if (segment.Position() + int64_t{frame()} + length >= capacity) {
       if (n > 0) {
         SendByteData(PackData(segment));
         n = 0;
       }
       ResetDataHead(segment);
-      if (segment.Position() + int64_t{frame()} + length >= capacity) {
-        NDebug::LogError(M::TooBig);  // cannot fit even an empty frame
-        continue;
-      }
     }
     Share::FrameCodec::WriteEntry(segment, model.kernel, model.cmd,
                                   std::span<const uint8_t>(payload.IsNull() ? nullptr : payload.data(),

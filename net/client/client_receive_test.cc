@@ -165,9 +165,10 @@ TEST_F(ClientReceive, HeartbeatAndConnectCommands) {
 TEST_F(ClientReceive, PingIsEchoedEvenWhileDisconnectedButNotPastTheQueueLimit) {
   client->Disconnect(true);
   client->WrittenEntries();
-  client->Receive({{false, NetCmd::Ping, {1, 2, 3, 4}}, {true, NetCmd::Ping, {5}}});
+  const auto rpc = TestRpcCodec::Encode("p", Net::Array<Net::Object>(0));
+  client->Receive({{false, NetCmd::Ping, {1, 2, 3, 4}}, {true, NetCmd::Ping, rpc}});
   EXPECT_THAT(client->WrittenEntries(),
-              ElementsAre(WireEntry{false, NetCmd::PingCallback, {1, 2, 3, 4}}, WireEntry{true, NetCmd::PingCallback, {5}}));
+              ElementsAre(WireEntry{false, NetCmd::PingCallback, {1, 2, 3, 4}}, WireEntry{true, NetCmd::PingCallback, rpc}));
   for (int i = 0; i < 65535; ++i) client->TestRPCQueue(Share::RPCModel(1, Net::Array<uint8_t>(0)));
   const int32_t before = client->RpcModels()->Count();
   // Walked without sending: the frame is read by the receive step alone.

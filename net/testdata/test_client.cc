@@ -21,6 +21,7 @@ using System::SegmentGuard;
 std::vector<uint8_t> TestRpcCodec::Encode(const std::string& func, const Net::Array<Net::Object>& pars,
                                           uint16_t hash) {
   auto s = Segment::Create(Net::Array<uint8_t>(65536 + 1024));
+  s->Count(0);
   s->Write(std::string_view(func));
   s->Write(hash);
   const int32_t n = pars.IsNull() ? 0 : pars.Length();
@@ -105,6 +106,7 @@ std::vector<WireEntry> ReadFrame(const Net::Array<uint8_t>& frame, Adapter::IPac
 
 std::vector<uint8_t> Compact(uint64_t value) {
   auto s = Segment::Create(Net::Array<uint8_t>(16));
+  s->Count(0);
   s->Write(value);
   const auto bytes = s->ToArray();
   return std::vector<uint8_t>(bytes.data(), bytes.data() + bytes.Length());
@@ -113,6 +115,7 @@ std::vector<uint8_t> Compact(uint64_t value) {
 std::vector<uint8_t> IdentifyReply(int32_t uid, const std::string& identify, bool withAdapter,
                                    const std::string& adapterName, int32_t version) {
   auto s = Segment::Create(Net::Array<uint8_t>(1024));
+  s->Count(0);
   s->Write(static_cast<uint32_t>(uid));
   s->Write(std::string_view(identify));
   if (withAdapter) {
