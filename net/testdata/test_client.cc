@@ -158,7 +158,8 @@ bool TestClient::ConnectAndIdentify(int32_t uid, const std::string& identify) {
   Net::Task<bool> task = Connect("127.0.0.1", 9543);
   if (task.IsDone()) return task.Result();
   executor_.RunOne();  // connects the socket, sends the first request
-  if (auto link = Link()) link->Feed(BuildFrame({{false, Share::NetCmd::Identify, IdentifyReply(uid, identify)}}));
+  if (auto link = Link())
+    link->Feed(BuildFrame({{false, Share::NetCmd::Identify, IdentifyReply(uid, identify)}}, PackageAdapter().get()));
   clock_.Advance(1);
   executor_.RunOne();  // receives the reply and finishes the wait
   return task.IsDone() && task.Result();
