@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "net/client/client_messages.h"
+#include "net/net_types.h"
+#include "platform/reflection/registry.h"
 #include "net/protocol/listener_adapter.h"
 #include "net/protocol/package_adapters.h"
 #include "runtime/util/util_settings.h"
@@ -568,6 +570,14 @@ TEST_F(ClientLifecycle, ARoutineAwaitsConnect) {
   executor.RunOne();
   world.RunFrames(1);
   EXPECT_TRUE(done);
+}
+
+TEST(ClientTypes, ClientBaseIsRegisteredAbstract) {
+  NetTypesModule();
+  const Net::Type* t = Registry::FindType("Net.Client.ClientBase");
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->IsAbstract());
+  EXPECT_TRUE(Registry::CreateFromWire(t, nullptr).IsNull());
 }
 
 }  // namespace

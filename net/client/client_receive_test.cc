@@ -7,6 +7,7 @@
 
 #include "net/client/client_base.h"
 #include "net/client/client_messages.h"
+#include "net/net_types.h"
 #include "net/testdata/log_lines.h"
 #include "net/testdata/test_client.h"
 #include "platform/reflection/registry.h"
@@ -245,7 +246,8 @@ TEST_F(ClientReceive, IdentifyReplyForms) {
   Run({{false, NetCmd::Identify, IdentifyReply(12, "v", true, "", 2)}});
   EXPECT_THAT(versions, ElementsAre(2));
   // Names that are no serialize adapter: the miss text, the rest dropped.
-  for (const char* name : {"No.Such.Type", "System.String"}) {
+  NetTypesModule();
+  for (const char* name : {"No.Such.Type", "System.String", "Net.Adapter.DataAdapter"}) {
     logs.Clear();
     s = Run({{false, NetCmd::Identify, IdentifyReply(13, "n", true, name, 1)}, {false, NetCmd::ServerFull, {}}});
     EXPECT_THAT(s.queued, IsEmpty()) << name;
