@@ -53,7 +53,7 @@ std::shared_ptr<Segment> WindowReader(const Share::RPCModel& model) {
       int64_t{model.index} + model.count > model.buffer.Length())
     Refuse("payload window outside the frame");
   return Segment::Create(Net::Array<uint8_t>::FromSpan(
-      std::span<const uint8_t>(model.buffer.data() + model.index, static_cast<size_t>(model.count))));
+      std::span<const uint8_t>(model.buffer.data() + model.index, static_cast<size_t>(model.count))), false);
 }
 
 bool Remaining(const Segment& s) { return s.Position() < s.Offset() + s.Count(); }

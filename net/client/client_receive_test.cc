@@ -43,7 +43,7 @@ Net::Array<Net::Object> SwitchPars(const std::string& host, uint16_t port) {
 // Operation lists decode as "the compact number of operations".
 Share::OperationList CountDecoder(const Net::Array<uint8_t>& buffer, int32_t index, int32_t count) {
   auto s = System::Segment::Create(Net::Array<uint8_t>::FromSpan(
-      std::span<const uint8_t>(buffer.data() + index, static_cast<size_t>(count))));
+      std::span<const uint8_t>(buffer.data() + index, static_cast<size_t>(count))), false);
   const uint32_t n = s->ReadUInt32();
   if (n > 1000) throw FormatError("too many operations");
   return Share::OperationList(0, Net::Array<Share::Operation>(static_cast<int32_t>(n)));

@@ -20,7 +20,7 @@ using System::SegmentGuard;
 
 std::vector<uint8_t> TestRpcCodec::Encode(const std::string& func, const Net::Array<Net::Object>& pars,
                                           uint16_t hash) {
-  auto s = Segment::Create(Net::Array<uint8_t>(65536 + 1024));
+  auto s = Segment::Create(Net::Array<uint8_t>(65536 + 1024), false);
   s->Count(0);
   s->Write(std::string_view(func));
   s->Write(hash);
@@ -52,7 +52,7 @@ Share::FuncData TestRpcCodec::Deserialize(const Net::Array<uint8_t>& buffer, int
   Share::FuncData data;
   try {
     auto s = Segment::Create(Net::Array<uint8_t>::FromSpan(
-        std::span<const uint8_t>(buffer.data() + index, static_cast<size_t>(count))));
+        std::span<const uint8_t>(buffer.data() + index, static_cast<size_t>(count))), false);
     data.name = s->ReadString();
     data.hash = s->ReadUInt16();
     const uint32_t n = s->ReadUInt32();
@@ -80,7 +80,7 @@ Net::Array<uint8_t> BuildFrame(const std::vector<WireEntry>& entries, Adapter::I
   Adapter::IPackageAdapter& a = adapter ? *adapter : plain;
   size_t size = 64 + static_cast<size_t>(a.HeadCount());
   for (const auto& e : entries) size += 8 + e.payload.size();
-  auto segment = Segment::Create(Net::Array<uint8_t>(static_cast<int32_t>(size)));
+  auto segment = Segment::Create(Net::Array<uint8_t>(static_cast<int32_t>(size)), false);
   FrameCodec::Begin(*segment, a.HeadCount());
   for (const auto& e : entries) FrameCodec::WriteEntry(*segment, e.kernel, e.cmd, e.payload);
   return FrameCodec::Seal(*segment, a);
@@ -105,7 +105,7 @@ std::vector<WireEntry> ReadFrame(const Net::Array<uint8_t>& frame, Adapter::IPac
 }
 
 std::vector<uint8_t> Compact(uint64_t value) {
-  auto s = Segment::Create(Net::Array<uint8_t>(16));
+  auto s = Segment::Create(Net::Array<uint8_t>(16), false);
   s->Count(0);
   s->Write(value);
   const auto bytes = s->ToArray();
@@ -114,7 +114,7 @@ std::vector<uint8_t> Compact(uint64_t value) {
 
 std::vector<uint8_t> IdentifyReply(int32_t uid, const std::string& identify, bool withAdapter,
                                    const std::string& adapterName, int32_t version) {
-  auto s = Segment::Create(Net::Array<uint8_t>(1024));
+  auto s = Segment::Create(Net::Array<uint8_t>(1024), false);
   s->Count(0);
   s->Write(static_cast<uint32_t>(uid));
   s->Write(std::string_view(identify));
