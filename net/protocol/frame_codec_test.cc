@@ -369,3 +369,32 @@ TEST(FrameCodecTest, RoundTripThroughEachPackageAdapter) {
 
 }  // namespace
 }  // namespace Net::Share
+
+namespace Net::Share {
+namespace {
+
+// The examples of docs/WIRE.md.
+TEST(FrameCodecTest, WireDocumentExamples) {
+  auto sealed = [](IPackageAdapter& a, std::initializer_list<std::pair<uint8_t, Bytes>> entries) {
+    System::SegmentGuard g = System::SegmentGuard::Take();
+    FrameCodec::Begin(*g, a.HeadCount());
+    for (const auto& [cmd, payload] : entries) FrameCodec::WriteEntry(*g, false, cmd, payload);
+    const Net::Array<uint8_t> f = FrameCodec::Seal(*g, a);
+    return Bytes(f.begin(), f.end());
+  };
+  DataAdapter data;
+  EXPECT_EQ(sealed(data, {}), (Bytes{0, 0, 0, 0, 0}));
+  EXPECT_EQ(sealed(data, {{8, {}}}), (Bytes{0x03, 0, 0, 0, 0xB1, 0x4A, 0x08, 0x00}));
+  EXPECT_EQ(sealed(data, {{20, {}}}), (Bytes{0x03, 0, 0, 0, 0xB1, 0x4A, 0x14, 0x00}));
+  MD5EncryptDataHeadAdapter head(10000000);
+  EXPECT_EQ(sealed(head, {}), (Bytes{0x10, 0, 0, 0, 0xE2, 0xB1, 0x1A, 0x37, 0xB5, 0x28, 0x9F, 0x92, 0x7B, 0xE3, 0xBF,
+                                     0x9A, 0x82, 0x24, 0x21, 0xE5, 0x7B}));
+  Adapter::MD5EncryptDataBodyAdapter body(10000000);
+  EXPECT_EQ(sealed(body, {{8, {}}}), (Bytes{0x13, 0, 0, 0, 0x53, 0x2E, 0x5B, 0x4E, 0x00, 0x08, 0x09, 0x65, 0xDD,
+                                            0x55, 0x42, 0x68, 0x6B, 0x81, 0x03, 0xF5, 0xB5, 0x27, 0x05, 0xAB}));
+  Adapter::EncryptDataBodyAdapter enc(10000000);
+  EXPECT_EQ(sealed(enc, {{8, {}}}), (Bytes{0x03, 0, 0, 0, 0xB1, 0x27, 0x05, 0xAB}));
+}
+
+}  // namespace
+}  // namespace Net::Share

@@ -53,7 +53,9 @@ class MessageModelBase {
 class MessageModel : public MessageModelBase {
  public:
   MessageModel() = default;
-  // Each non-null argument becomes a Parameter; a null one stays null.
+  // Each non-null argument becomes a Parameter; a null one stays null. A
+  // value nested deeper than SerializeSettings::MaxDepth (a cycle of
+  // references included) is a SerializationError.
   MessageModel(uint8_t cmd, std::optional<std::string> func, const Net::Array<Net::Object>& args);
 };
 

@@ -28,6 +28,11 @@ class Secret {
 
 enum class Color : uint8_t { Red = 1, Green = 2 };
 
+class Node {
+ public:
+  std::shared_ptr<Node> next;
+};
+
 void Register() {
   Net::NetTypesModule();
   static const Net::Module& m = Net::Registry::LoadModule("NetTest.Messages", [](Net::ModuleBuilder& b) {
@@ -39,6 +44,7 @@ void Register() {
         .Field("name", &Point::name);
     b.Type<Secret>("NetTest.Secret").DefaultCtor().Field("v", &Secret::v);
     b.Enum<Color>("NetTest.Color").Value("Red", Color::Red).Value("Green", Color::Green);
+    b.Type<Node>("NetTest.Node").DefaultCtor().Wire().Field("next", &Node::next);
   });
   (void)m;
   Net::TypeOf<Net::List<Point>>();  // the list instance exists once C++ names it
@@ -120,6 +126,21 @@ TEST(MessageModelTest, BadTextsAreSerializationErrors) {
   for (const auto& [type, json] : bad) {
     EXPECT_THROW(Model({{type, json}}).GetPars(), SerializationError) << type << " " << json.substr(0, 20);
   }
+}
+
+TEST(MessageModelTest, CyclesAndDeepValuesAreRefused) {
+  MessageModelTesting::Register();
+  auto loop = std::make_shared<MessageModelTesting::Node>();
+  loop->next = loop;
+  EXPECT_THROW(MessageModel(1, std::string("F"), Net::Array<Object>{Object::Box(loop)}), SerializationError);
+  loop->next = nullptr;  // break the cycle so the node can go
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += R"({"next":)";
+  deep += "null";
+  for (int i = 0; i < 300; ++i) deep += "}";
+  EXPECT_THROW(Model({{"NetTest.Node", deep}}).GetPars(), SerializationError);
+  const auto one = Model({{"NetTest.Node", R"({"next":{"next":null}})"}}).GetPars();
+  EXPECT_NE(one[0].To<std::shared_ptr<MessageModelTesting::Node>>()->next, nullptr);
 }
 
 TEST(MessageModelTest, RoundTripThroughParameters) {

@@ -52,6 +52,37 @@ bool TakeHead(Body& body, Md5Digest& head) {
   return true;
 }
 
+// The two MD5 adapters: the digest of the plain body in the head, and
+// either the head (scrambledBody false) or the body scrambled.
+void PackMd5(System::Segment& stream, int32_t password, bool scrambledBody) {
+  const Body body = FrameBody(stream, kMd5Head);
+  Md5Digest d = Md5(body.Bytes(body.pos));
+  if (scrambledBody)
+    EncryptHelper::ToEncrypt(password, body.Bytes(body.pos));
+  else
+    EncryptHelper::ToEncrypt(password, d);
+  std::memcpy(body.data + body.pos - kMd5Head, d.data(), kMd5Head);
+}
+
+bool UnpackMd5(System::Segment& stream, int32_t password, int32_t uid, bool scrambledBody) {
+  Body body = FrameBody(stream, 0);
+  Md5Digest head{};
+  if (!TakeHead(body, head)) {
+    LogDigestMismatch(uid);
+    return false;
+  }
+  if (scrambledBody)
+    EncryptHelper::ToDecrypt(password, body.Bytes(body.pos));
+  else
+    EncryptHelper::ToDecrypt(password, head);
+  stream.Position(body.pos);
+  if (Md5(body.Bytes(body.pos)) != head) {
+    LogDigestMismatch(uid);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void DataAdapter::HeadCount(int32_t value) { CheckHead(value, 0); }
@@ -64,55 +95,18 @@ ScramblingPackageAdapter::ScramblingPackageAdapter() : password_(UtilSettings::S
 
 void MD5EncryptDataHeadAdapter::HeadCount(int32_t value) { CheckHead(value, kMd5Head); }
 
-void MD5EncryptDataHeadAdapter::Pack(System::Segment& stream) {
-  const Body body = FrameBody(stream, kMd5Head);
-  Md5Digest d = Md5(body.Bytes(body.pos));
-  EncryptHelper::ToEncrypt(Password(), d);
-  std::memcpy(body.data + body.pos - kMd5Head, d.data(), kMd5Head);
-}
+void MD5EncryptDataHeadAdapter::Pack(System::Segment& stream) { PackMd5(stream, Password(), false); }
 
 bool MD5EncryptDataHeadAdapter::Unpack(System::Segment& stream, int32_t, int32_t uid) {
-  Body body = FrameBody(stream, 0);
-  Md5Digest head{};
-  const int32_t password = Password();
-  if (!TakeHead(body, head)) {
-    LogDigestMismatch(uid);
-    return false;
-  }
-  const Md5Digest d = Md5(body.Bytes(body.pos));
-  EncryptHelper::ToDecrypt(password, head);
-  stream.Position(body.pos);
-  if (head != d) {
-    LogDigestMismatch(uid);
-    return false;
-  }
-  return true;
+  return UnpackMd5(stream, Password(), uid, false);
 }
 
 void MD5EncryptDataBodyAdapter::HeadCount(int32_t value) { CheckHead(value, kMd5Head); }
 
-void MD5EncryptDataBodyAdapter::Pack(System::Segment& stream) {
-  const Body body = FrameBody(stream, kMd5Head);
-  const Md5Digest d = Md5(body.Bytes(body.pos));
-  EncryptHelper::ToEncrypt(Password(), body.Bytes(body.pos));
-  std::memcpy(body.data + body.pos - kMd5Head, d.data(), kMd5Head);
-}
+void MD5EncryptDataBodyAdapter::Pack(System::Segment& stream) { PackMd5(stream, Password(), true); }
 
 bool MD5EncryptDataBodyAdapter::Unpack(System::Segment& stream, int32_t, int32_t uid) {
-  Body body = FrameBody(stream, 0);
-  Md5Digest head{};
-  const int32_t password = Password();
-  if (!TakeHead(body, head)) {
-    LogDigestMismatch(uid);
-    return false;
-  }
-  EncryptHelper::ToDecrypt(password, body.Bytes(body.pos));
-  stream.Position(body.pos);
-  if (Md5(body.Bytes(body.pos)) != head) {
-    LogDigestMismatch(uid);
-    return false;
-  }
-  return true;
+  return UnpackMd5(stream, Password(), uid, true);
 }
 
 void EncryptDataBodyAdapter::HeadCount(int32_t value) { CheckHead(value, 0); }
