@@ -10,6 +10,7 @@
 #include "net/client/client_messages.h"
 #include "net/net_types.h"
 #include "platform/reflection/registry.h"
+#include "runtime/threading/thread_manager.h"
 #include "net/protocol/listener_adapter.h"
 #include "net/protocol/package_adapters.h"
 #include "runtime/util/util_settings.h"
@@ -144,6 +145,24 @@ TEST_F(ClientLifecycle, ConnectIdentifiesThenQueuesConnectedBeforeTheResult) {
   EXPECT_NE(client->NetworkFlowHandlerId(), 0);
   EXPECT_EQ(Deliver(), (std::vector<std::string>{"Connected", "result"}));
   EXPECT_THAT(results, ElementsAre(true));
+}
+
+TEST_F(ClientLifecycle, SingleThreadModeRunsOnTheSharedTimer) {
+  ASSERT_TRUE(client->ConnectAndIdentify());
+  const int32_t id = client->SingleThreadEventId();
+  ASSERT_NE(id, 0);
+  auto e = ThreadManager::Event()->GetEvent(id);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->name, "SingleNetworkProcessing");
+  // One pass of the loop step ticks the client.
+  client->Link()->Feed(BuildFrame({{false, NetCmd::QueueCancellation, {}}}));
+  int cancelled = 0;
+  client->OnQueueCancellation().Add([&] { ++cancelled; });
+  EXPECT_TRUE(client->SingleNetworkProcessing());
+  EXPECT_EQ(cancelled, 1);
+  client->Close(false, 0);
+  EXPECT_TRUE(e->isRemove.load());
+  EXPECT_EQ(client->SingleThreadEventId(), 0);
 }
 
 TEST_F(ClientLifecycle, SecondConnectWhileConnectingReturnsFalseWithoutItsCallback) {
