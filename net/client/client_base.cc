@@ -399,13 +399,6 @@ void ClientBase::OnConnected(bool isConnect, const std::function<void(bool)>& re
   }
 }
 
-bool ClientBase::IsNetworkThread() const {
-  // Called with threadsLock_ held.
-  for (const auto& [name, t] : threads_)
-    if (t.IsCurrent()) return true;
-  return false;
-}
-
 void ClientBase::StartupThread() {
   AbortedThread();
   SetConnected(true);
@@ -482,7 +475,7 @@ bool ClientBase::NetworkProcessing(bool sleep) {
 bool ClientBase::SingleNetworkProcessing() { return NetworkProcessing(false); }
 
 bool ClientBase::NetworkTick() {
-  std::lock_guard<std::mutex> g(tickLock_);
+  std::lock_guard<std::recursive_mutex> g(tickLock_);
   try {
     ReceiveHandler();
     SyncVarHandler();
@@ -711,32 +704,28 @@ bool ClientBase::NetworkFlowHandler() {
   return Connected();
 }
 
-void ClientBase::BindNetworkHandle(const std::shared_ptr<Adapter::INetworkHandle>& h) {
+// Calls op(event, handler) for the ten listener methods and their events.
+template <typename Op>
+void ClientBase::EachNetworkHandle(const std::shared_ptr<Adapter::INetworkHandle>& h, Op&& op) {
   using H = Adapter::INetworkHandle;
-  onConnectedHandle_.Add(VoidEvent::Handler(h, &H::OnConnected));
-  onConnectFailedHandle_.Add(VoidEvent::Handler(h, &H::OnConnectFailed));
-  onConnectLostHandle_.Add(VoidEvent::Handler(h, &H::OnConnectLost));
-  onDisconnectHandle_.Add(VoidEvent::Handler(h, &H::OnDisconnect));
-  onTryToConnectHandle_.Add(VoidEvent::Handler(h, &H::OnTryToConnect));
-  onReconnectHandle_.Add(VoidEvent::Handler(h, &H::OnReconnect));
-  onCloseConnectHandle_.Add(VoidEvent::Handler(h, &H::OnCloseConnect));
-  onWhenQueuing_.Add(Net::Event<void(int32_t, int32_t)>::Handler(h, &H::OnWhenQueuing));
-  onQueueCancellation_.Add(VoidEvent::Handler(h, &H::OnQueueCancellation));
-  onServerFull_.Add(VoidEvent::Handler(h, &H::OnServerFull));
+  op(onConnectedHandle_, VoidEvent::Handler(h, &H::OnConnected));
+  op(onConnectFailedHandle_, VoidEvent::Handler(h, &H::OnConnectFailed));
+  op(onConnectLostHandle_, VoidEvent::Handler(h, &H::OnConnectLost));
+  op(onDisconnectHandle_, VoidEvent::Handler(h, &H::OnDisconnect));
+  op(onTryToConnectHandle_, VoidEvent::Handler(h, &H::OnTryToConnect));
+  op(onReconnectHandle_, VoidEvent::Handler(h, &H::OnReconnect));
+  op(onCloseConnectHandle_, VoidEvent::Handler(h, &H::OnCloseConnect));
+  op(onWhenQueuing_, Net::Event<void(int32_t, int32_t)>::Handler(h, &H::OnWhenQueuing));
+  op(onQueueCancellation_, VoidEvent::Handler(h, &H::OnQueueCancellation));
+  op(onServerFull_, VoidEvent::Handler(h, &H::OnServerFull));
+}
+
+void ClientBase::BindNetworkHandle(const std::shared_ptr<Adapter::INetworkHandle>& h) {
+  EachNetworkHandle(h, [](auto& event, auto handler) { event.Add(std::move(handler)); });
 }
 
 void ClientBase::RemoveNetworkHandle(const std::shared_ptr<Adapter::INetworkHandle>& h) {
-  using H = Adapter::INetworkHandle;
-  onConnectedHandle_.Remove(VoidEvent::Handler(h, &H::OnConnected));
-  onConnectFailedHandle_.Remove(VoidEvent::Handler(h, &H::OnConnectFailed));
-  onConnectLostHandle_.Remove(VoidEvent::Handler(h, &H::OnConnectLost));
-  onDisconnectHandle_.Remove(VoidEvent::Handler(h, &H::OnDisconnect));
-  onTryToConnectHandle_.Remove(VoidEvent::Handler(h, &H::OnTryToConnect));
-  onReconnectHandle_.Remove(VoidEvent::Handler(h, &H::OnReconnect));
-  onCloseConnectHandle_.Remove(VoidEvent::Handler(h, &H::OnCloseConnect));
-  onWhenQueuing_.Remove(Net::Event<void(int32_t, int32_t)>::Handler(h, &H::OnWhenQueuing));
-  onQueueCancellation_.Remove(VoidEvent::Handler(h, &H::OnQueueCancellation));
-  onServerFull_.Remove(VoidEvent::Handler(h, &H::OnServerFull));
+  EachNetworkHandle(h, [](auto& event, const auto& handler) { event.Remove(handler); });
 }
 
 void ClientBase::AddStateHandler(NetworkState listen, Action action) {

@@ -363,7 +363,8 @@ class ClientBase : public INetClient, public ISendHandle, public std::enable_sha
   std::shared_ptr<const Hooks> GetHooks() const;
   template <typename F>
   void ChangeHooks(F&& change);
-  bool IsNetworkThread() const;
+  template <typename Op>
+  void EachNetworkHandle(const std::shared_ptr<Adapter::INetworkHandle>& h, Op&& op);
   void IdentifyRound(std::weak_ptr<ClientBase> self, std::function<void(bool)> result, Net::Task<bool> task,
                      uint32_t start, uint32_t lastRequest, bool first, uint32_t lastRound);
 
@@ -386,7 +387,7 @@ class ClientBase : public INetClient, public ISendHandle, public std::enable_sha
   std::shared_ptr<QueueSafe<RPCModel>> rpcModels_;
 
   std::mutex sendLock_;  // serialises the drains
-  std::mutex tickLock_;  // one NetworkTick at a time
+  std::recursive_mutex tickLock_;  // one NetworkTick at a time (a handler may tick again)
   std::recursive_mutex syncRoot_;
   std::mutex threadsLock_;
   std::map<std::string, Net::Thread> threads_;

@@ -51,12 +51,7 @@ class ClientLifecycle : public ::testing::Test {
     client->NetworkUpdate();
     return events;
   }
-  int Count(std::string_view text) const {
-    int n = 0;
-    for (const auto& l : logs.Lines())
-      if (l.find(text) != std::string::npos) ++n;
-    return n;
-  }
+  int Count(std::string_view text) const { return LinesContaining(logs, text); }
   std::vector<uint8_t> Commands(const std::vector<WireEntry>& entries) {
     std::vector<uint8_t> out;
     for (const auto& e : entries) out.push_back(e.cmd);

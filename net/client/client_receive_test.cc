@@ -92,12 +92,7 @@ class ClientReceive : public ::testing::Test {
     calls.clear();
     return s;
   }
-  int Count(std::string_view text) const {
-    int n = 0;
-    for (const auto& l : logs.Lines())
-      if (l.find(text) != std::string::npos) ++n;
-    return n;
-  }
+  int Count(std::string_view text) const { return LinesContaining(logs, text); }
 
   ManualTickClock clock{1000};
   ManualExecutor executor;

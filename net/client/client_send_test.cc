@@ -49,12 +49,7 @@ class ClientSend : public ::testing::Test {
     for (const auto& f : client->Link()->TakeWritten()) frames.push_back(ReadFrame(f));
     return frames;
   }
-  int Count(std::string_view text) const {
-    int n = 0;
-    for (const auto& l : logs.Lines())
-      if (l.find(text) != std::string::npos) ++n;
-    return n;
-  }
+  int Count(std::string_view text) const { return LinesContaining(logs, text); }
 
   ManualTickClock clock{100};
   ManualExecutor executor;

@@ -104,6 +104,13 @@ std::vector<WireEntry> ReadFrame(const Net::Array<uint8_t>& frame, Adapter::IPac
   return out;
 }
 
+int LinesContaining(const LogLines& logs, std::string_view text) {
+  int n = 0;
+  for (const auto& l : logs.Lines())
+    if (l.find(text) != std::string::npos) ++n;
+  return n;
+}
+
 std::vector<uint8_t> Compact(uint64_t value) {
   auto s = Segment::Create(Net::Array<uint8_t>(16), false);
   s->Count(0);

@@ -17,6 +17,7 @@
 #include "net/client/client_base.h"
 #include "net/protocol/adapter_interfaces.h"
 #include "net/testdata/fake_transport.h"
+#include "net/testdata/log_lines.h"
 #include "platform/threading/executor.h"
 #include "platform/time/clock.h"
 
@@ -48,6 +49,8 @@ std::vector<WireEntry> ReadFrame(const Net::Array<uint8_t>& frame, Adapter::IPac
 // `withAdapter`, the adapter name and the version.
 std::vector<uint8_t> IdentifyReply(int32_t uid, const std::string& identify, bool withAdapter = false,
                                    const std::string& adapterName = "", int32_t version = 1);
+// How many logged lines contain `text`.
+int LinesContaining(const LogLines& logs, std::string_view text);
 // Compact encodings for payloads built by hand.
 std::vector<uint8_t> Compact(uint64_t value);
 
