@@ -203,6 +203,38 @@ TEST_F(ClientLifecycle, IdentifyTimeoutFailsAndDeliversAtOnceWithoutTheEngineThr
   EXPECT_EQ(client->Client(), nullptr);
 }
 
+TEST(ClientEngineThread, AFailedConnectWaitsForNetworkUpdate) {
+  ManualTickClock clock{5};
+  ManualExecutor executor;
+  LogLines logs;
+  auto client = TestClient::Create(clock, executor, true);
+  bool result = true, failed = false;
+  client->OnConnectFailedHandle().Add([&] { failed = true; });
+  Net::Task<bool> task = client->Connect([&](bool ok) { result = ok; });
+  executor.RunOne();
+  clock.Advance(8000);
+  executor.RunOne();
+  EXPECT_TRUE(task.IsDone());
+  EXPECT_FALSE(failed);  // queued for the engine thread
+  client->NetworkUpdate();
+  EXPECT_TRUE(failed);
+  EXPECT_FALSE(result);
+  client->Close(false, 0);
+}
+
+TEST_F(ClientLifecycle, RevdRTProgressIsQueuedAsAPercentage) {
+  std::vector<float> got;
+  client->OnRevdRTProgress().Add([&](Share::RTProgress p) {
+    EXPECT_FALSE(p.name.has_value());
+    EXPECT_EQ(p.state, Share::RTState::Sending);
+    got.push_back(p.progress);
+  });
+  client->InvokeRevdRTProgress(1, 4);
+  EXPECT_TRUE(got.empty());
+  client->NetworkUpdate();
+  EXPECT_THAT(got, ElementsAre(25.0f));
+}
+
 TEST_F(ClientLifecycle, CloseDuringTheIdentifyWaitEndsIt) {
   Net::Task<bool> task = client->Connect();
   executor.RunOne();
@@ -295,6 +327,8 @@ TEST_F(ClientLifecycle, ReconnectionSucceedsWithAFreshQueue) {
   EXPECT_EQ(client->UID(), 8);
   EXPECT_NE(client->RpcModels(), oldQueue);
   EXPECT_EQ(Count(M::Reconnected), 1);
+  // StartupThread added the loop's events again.
+  EXPECT_NE(client->LoopEvent().GetEvent(client->NetworkFlowHandlerId()), nullptr);
   client->NetworkUpdate();  // the identify ticks delivered the first
   EXPECT_EQ(events, (std::vector<std::string>{"TryToConnect", "Reconnect"}));
 
