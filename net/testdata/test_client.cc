@@ -135,22 +135,37 @@ std::vector<uint8_t> IdentifyReply(int32_t uid, const std::string& identify, boo
 
 // ---------------------------------------------------------------- client
 
-std::shared_ptr<TestClient> TestClient::Create(ManualTickClock& clock, ManualExecutor& executor,
-                                               bool useStageThread) {
-  auto client = std::make_shared<TestClient>(clock, executor, std::make_shared<FakeSocketFactory>(), useStageThread);
+namespace {
+void ForwardToSocket(const std::shared_ptr<TestClient>& client) {
   std::weak_ptr<TestClient> weak = client;
-  client->kernel_->OnSender([weak](Net::Array<uint8_t> frame) {
+  client->Kernel()->OnSender([weak](Net::Array<uint8_t> frame) {
     auto self = weak.lock();
     if (!self) return;
     if (auto socket = self->Client())
       socket->Send(std::span<const uint8_t>(frame.data(), static_cast<size_t>(frame.Length())));
   });
+}
+}  // namespace
+
+std::shared_ptr<TestClient> TestClient::Create(ManualTickClock& clock, ManualExecutor& executor,
+                                               bool useStageThread) {
+  auto client = std::make_shared<TestClient>(clock, executor, std::make_shared<FakeSocketFactory>(), useStageThread);
+  ForwardToSocket(client);
+  return client;
+}
+
+std::shared_ptr<TestClient> TestClient::Create(ManualTickClock& clock, ManualExecutor& executor,
+                                               std::shared_ptr<SocketFactory> sockets) {
+  auto client = std::make_shared<TestClient>(clock, executor, nullptr, false, std::move(sockets));
+  ForwardToSocket(client);
   return client;
 }
 
 TestClient::TestClient(ManualTickClock& clock, ManualExecutor& executor, std::shared_ptr<FakeSocketFactory> factory,
-                       bool useStageThread)
-    : ClientBase(useStageThread, Client::ClientServices{&clock, &executor, factory}),
+                       bool useStageThread, std::shared_ptr<SocketFactory> sockets)
+    : ClientBase(useStageThread,
+                 Client::ClientServices{&clock, &executor,
+                                        sockets ? std::move(sockets) : std::shared_ptr<SocketFactory>(factory)}),
       clock_(clock),
       executor_(executor),
       factory_(std::move(factory)),

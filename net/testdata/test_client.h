@@ -58,14 +58,18 @@ class TestClient final : public Client::ClientBase {
  public:
   static std::shared_ptr<TestClient> Create(ManualTickClock& clock, ManualExecutor& executor,
                                             bool useStageThread = false);
+  // The same over another socket factory (the POSIX one for loopback
+  // tests); Factory() and Link() are then unavailable.
+  static std::shared_ptr<TestClient> Create(ManualTickClock& clock, ManualExecutor& executor,
+                                            std::shared_ptr<SocketFactory> sockets);
 
   TestClient(ManualTickClock& clock, ManualExecutor& executor, std::shared_ptr<FakeSocketFactory> factory,
-             bool useStageThread);
+             bool useStageThread, std::shared_ptr<SocketFactory> sockets = nullptr);
 
   FakeSocketFactory& Factory() const { return *factory_; }
   const std::shared_ptr<FakeRlp>& Kernel() const { return kernel_; }
   // The link of the current socket (the newest one made).
-  std::shared_ptr<FakeLink> Link() const { return factory_->LastLink(); }
+  std::shared_ptr<FakeLink> Link() const { return factory_ ? factory_->LastLink() : nullptr; }
   ManualTickClock& TestClock() const { return clock_; }
   ManualExecutor& TestExecutor() const { return executor_; }
 
