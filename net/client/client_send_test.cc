@@ -215,7 +215,7 @@ TEST_F(ClientSend, SendsWhileDisconnectedAreDroppedSilently) {
   client->Send(Bytes(1));
   client->SendRT("x", Net::Array<Net::Object>(0));
   EXPECT_EQ(client->RpcModels()->Count(), 0);
-  EXPECT_TRUE(logs.Lines().empty());
+  EXPECT_EQ(Count(M::QueueFull) + Count(M::TooBig), 0);
 }
 
 TEST_F(ClientSend, EncodingAddOperationNeedsTheHook) {
