@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "net/client/client_types.h"
 #include "net/protocol/protocol_types.h"
 #include "platform/reflection/registry.h"
 #include "serialize/serialize_types.h"
@@ -14,6 +15,7 @@ std::atomic<void (*)()> g_probe{nullptr};
 
 void Build(ModuleBuilder& m) {
   Share::RegisterProtocolTypes(m);
+  Client::RegisterClientTypes(m);
   if (auto probe = g_probe.load(std::memory_order_acquire)) probe();
 }
 

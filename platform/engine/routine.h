@@ -127,5 +127,14 @@ requires requires(const Handle& h) {
 ConditionWait WaitDone(Handle handle) {
   return ConditionWait([h = std::move(handle)] { return static_cast<bool>(h->IsDone()); });
 }
+// The same for a value handle with IsDone() of its own, such as Net::Task<T>
+// (copies share one state, so the wait's copy sees the completion).
+template <typename Handle>
+requires(!requires(const Handle& h) { h->IsDone(); }) && requires(const Handle& h) {
+  { h.IsDone() } -> std::convertible_to<bool>;
+}
+ConditionWait WaitDone(Handle handle) {
+  return ConditionWait([h = std::move(handle)] { return static_cast<bool>(h.IsDone()); });
+}
 
 }  // namespace Engine
