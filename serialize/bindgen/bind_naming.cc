@@ -120,7 +120,8 @@ std::string CppName(const Type* type) {
   if (name.find("(anonymous namespace)") != std::string::npos || name.find('{') != std::string::npos ||
       name.find("::<") != std::string::npos)
     throw GeneralError("cannot name " + type->FullName() + " from a generated header: " + name);
-  return name;
+  // Rooted, so that the module's own namespace inside Binding cannot hide it.
+  return "::" + name;
 }
 
 std::string CppValue(const Type* type) {

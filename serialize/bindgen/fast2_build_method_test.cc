@@ -118,7 +118,7 @@ TEST(BindNames, TypeNamesBindNamesAndPaths) {
   Fast2BuildMethod::Options().cppNamespace = "Sample";
   const std::string player = Fast2BuildMethod::BuildNew(T("Game.Player"), true, true, {}, "", nullptr);
   EXPECT_TRUE(Has(player, "class GamePlayerBind final : public Net::Serialize::Bind<GamePlayerBind, "
-                          "std::shared_ptr<Sample::Player>>"));
+                          "std::shared_ptr<::Sample::Player>>"));
   EXPECT_TRUE(Has(player, "class GamePlayerArrayBind final"));
   EXPECT_TRUE(Has(player, "class GamePlayerGenericBind final"));
   EXPECT_TRUE(Has(player, "namespace Binding::Sample {"));
@@ -150,21 +150,21 @@ TEST(BindNames, CppSpellings) {
   };
   Load();
   const Case cases[] = {
-      {T("Game.Player"), "std::shared_ptr<Sample::Player>"},  // registered as Game, C++ Sample
-      {T("Game.Outer+Inner"), "Sample::Outer::Inner"},         // nested
-      {T("Game.Stats"), "Sample::Stats"},
-      {T("Game.Mood"), "Sample::Mood"},
+      {T("Game.Player"), "std::shared_ptr<::Sample::Player>"},  // registered as Game, C++ Sample
+      {T("Game.Outer+Inner"), "::Sample::Outer::Inner"},         // nested
+      {T("Game.Stats"), "::Sample::Stats"},
+      {T("Game.Mood"), "::Sample::Mood"},
       {TypeOf<int32_t>(), "int32_t"},
       {TypeOf<char16_t>(), "char16_t"},
       {TypeOf<std::string>(), "std::string"},
       {TypeOf<Net::Decimal>(), "Net::Decimal"},
       {TypeOf<Net::DateTime>(), "Net::DateTime"},
-      {MemberType("Game.Hero", "items"), "Net::Array<std::shared_ptr<Sample::Item>>"},
+      {MemberType("Game.Hero", "items"), "Net::Array<std::shared_ptr<::Sample::Item>>"},
       {MemberType("Game.Hero", "tags"), "Net::List<std::string>"},
       {MemberType("Game.Hero", "names"), "Net::Dictionary<int32_t, std::string>"},
       {MemberType("Game.Pack", "byId"),
-       "std::shared_ptr<Net::System::MyDictionary<int32_t, std::shared_ptr<Sample::Item>>>"},
-      {MemberType("Game.Pack", "bag"), "std::shared_ptr<Sample::Bag<int>>"},
+       "std::shared_ptr<Net::System::MyDictionary<int32_t, std::shared_ptr<::Sample::Item>>>"},
+      {MemberType("Game.Pack", "bag"), "std::shared_ptr<::Sample::Bag<int>>"},
   };
   for (const Case& c : cases) EXPECT_EQ(Naming::CppValue(c.type), c.spelling) << c.type->FullName();
   // A type in an anonymous namespace cannot be named from a header.
@@ -241,7 +241,7 @@ TEST(BindMembers, MemberTypeTable) {
       {"alive", MemberRow::Bool, "value.alive != false", "value.alive = (stream.ReadBoolean());"},
       {"born", MemberRow::DateTime, "value.born.Ticks() != 0", "value.born = (stream.ReadDateTime());"},
       {"name", MemberRow::String, "Net::Serialize::HasText(value.name)", "value.name = (stream.ReadString());"},
-      {"mood", MemberRow::Enum, "value.mood != Sample::Mood{}", "(stream.ReadEnum<Sample::Mood>());"},
+      {"mood", MemberRow::Enum, "value.mood != ::Sample::Mood{}", "(stream.ReadEnum<::Sample::Mood>());"},
       {"initial", MemberRow::Number, "value.initial != 0", "(stream.ReadChar());"},
       {"tiny", MemberRow::Number, "value.tiny != 0", "(stream.ReadSByte());"},
       {"level", MemberRow::Number, "value.level != 0", "(stream.ReadByte());"},
@@ -255,18 +255,18 @@ TEST(BindMembers, MemberTypeTable) {
       {"ratio", MemberRow::Number, "value.ratio != 0", "(stream.ReadDouble());"},
       {"gold", MemberRow::Number, "value.gold != Net::Decimal()", "(stream.ReadDecimal());"},
       {"scores", MemberRow::ValueArray, "!value.scores.IsNull()", "(stream.ReadInt32Array());"},
-      {"moods", MemberRow::EnumArray, "!value.moods.IsNull()", "(BaseArrayBind<Sample::Mood>().Read(stream));"},
+      {"moods", MemberRow::EnumArray, "!value.moods.IsNull()", "(BaseArrayBind<::Sample::Mood>().Read(stream));"},
       {"items", MemberRow::ObjectArray, "!value.items.IsNull()", "(GameItemArrayBind().Read(stream));"},
       {"tags", MemberRow::ValueList, "!value.tags.IsNull()",
        "(stream.ReadStringGeneric<Net::List<std::string>>());"},
-      {"moodList", MemberRow::EnumList, "!value.moodList.IsNull()", "(BaseListBind<Sample::Mood>().Read(stream));"},
+      {"moodList", MemberRow::EnumList, "!value.moodList.IsNull()", "(BaseListBind<::Sample::Mood>().Read(stream));"},
       {"bagItems", MemberRow::ObjectList, "!value.bagItems.IsNull()", "(GameItemGenericBind().Read(stream));"},
       {"names", MemberRow::Map, "!value.names.IsNull()",
        "(DictionaryBind<int32_t, std::string>().Read(stream, BaseBind<std::string>()));"},
       {"groups", MemberRow::Map, "!value.groups.IsNull()",
        "(DictionaryBind<std::string, Net::Array<int32_t>>().Read(stream, BaseArrayBind<int32_t>()));"},
       {"lists", MemberRow::Map, "!value.lists.IsNull()",
-       "(DictionaryBind<int32_t, Net::List<std::shared_ptr<Sample::Item>>>().Read(stream, "
+       "(DictionaryBind<int32_t, Net::List<std::shared_ptr<::Sample::Item>>>().Read(stream, "
        "GameItemGenericBind()));"},
       {"pos", MemberRow::Vector, "Net::Serialize::BindGen::AnyNonZero(value.pos)", "(NetVector3Bind().Read(stream));"},
       {"stats", MemberRow::Struct, "Net::Serialize::BindGen::NotDefault(value.stats)",
@@ -301,7 +301,7 @@ TEST(BindMembers, MemberTypeTable) {
   const Case packRows[] = {
       {"bag", MemberRow::Collection, "value.bag != nullptr", "(GameBagSystemInt32Bind().Read(stream));"},
       {"byId", MemberRow::Map, "value.byId != nullptr",
-       "(MyDictionaryBind<int32_t, std::shared_ptr<Sample::Item>>().Read(stream, GameItemBind()));"},
+       "(MyDictionaryBind<int32_t, std::shared_ptr<::Sample::Item>>().Read(stream, GameItemBind()));"},
   };
   const std::string pack = check("Game.Pack", packRows);
   EXPECT_TRUE(Has(pack, "#include \"GameBagSystemInt32Bind.h\"\n"));
@@ -358,7 +358,7 @@ TEST(BindFiles, SideFilesAndMapTypesJoinTheSet) {
   EXPECT_EQ(set.Items()[5], MemberType("Game.Pack", "byId"));
   // The collection bind makes the collection with its count.
   EXPECT_TRUE(Has(ReadAll(dir.File("GameBagSystemInt32Bind")),
-                  "Net::Serialize::BindGen::New<std::shared_ptr<Sample::Bag<int>>>(count)"));
+                  "Net::Serialize::BindGen::New<std::shared_ptr<::Sample::Bag<int>>>(count)"));
   EXPECT_TRUE(Has(ReadAll(dir.File("GameBagSystemInt32Bind")), "const SystemInt32Bind bind;"));
 }
 
@@ -374,10 +374,10 @@ TEST(BindFiles, BindingTypeLinesOrderAndSortingOrder) {
   for (std::string line; std::getline(lines, line);)
     if (line.starts_with("\t\t\t")) pairs.push_back(line);
   EXPECT_EQ(pairs, (std::vector<std::string>{
-                       "\t\t\t{Net::TypeOf<std::shared_ptr<Sample::Player>>(), Net::TypeOf<GamePlayerBind>()},",
-                       "\t\t\t{Net::TypeOf<Net::Array<std::shared_ptr<Sample::Player>>>(), "
+                       "\t\t\t{Net::TypeOf<std::shared_ptr<::Sample::Player>>(), Net::TypeOf<GamePlayerBind>()},",
+                       "\t\t\t{Net::TypeOf<Net::Array<std::shared_ptr<::Sample::Player>>>(), "
                        "Net::TypeOf<GamePlayerArrayBind>()},",
-                       "\t\t\t{Net::TypeOf<Net::List<std::shared_ptr<Sample::Player>>>(), "
+                       "\t\t\t{Net::TypeOf<Net::List<std::shared_ptr<::Sample::Player>>>(), "
                        "Net::TypeOf<GamePlayerGenericBind>()},",
                    }));
   EXPECT_TRUE(Has(text, "int32_t SortingOrder() const override { return 1; }"));

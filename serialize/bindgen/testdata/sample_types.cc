@@ -5,6 +5,14 @@
 
 namespace Sample {
 
+namespace {
+
+struct Local {
+  int32_t v = 0;
+};
+
+}  // namespace
+
 void RegisterSampleTypes(Net::ModuleBuilder& m) {
   m.Enum<Mood>("Game.Mood").Value("Calm", Mood::Calm).Value("Happy", Mood::Happy).Value("Angry", Mood::Angry);
   m.Type<Player>("Game.Player")
@@ -74,6 +82,13 @@ void RegisterSampleTypes(Net::ModuleBuilder& m) {
 const Net::Module& SampleTypesModule() {
   Net::Serialize::SerializeTypesModule();
   static const Net::Module& m = Net::Registry::LoadModule("BindgenSample", &RegisterSampleTypes);
+  return m;
+}
+
+const Net::Module& BindgenEntry() {
+  SampleTypesModule();
+  static const Net::Module& m = Net::Registry::LoadModule(
+      "BindgenSampleLocal", [](Net::ModuleBuilder& b) { b.Struct<Local>("Game.Local").Field("v", &Local::v); });
   return m;
 }
 

@@ -147,5 +147,8 @@ class Hero {
 void RegisterSampleTypes(Net::ModuleBuilder& m);
 // The module "BindgenSample" with the types alone (after the serialize module).
 const Net::Module& SampleTypesModule();
+// The generator's entry: SampleTypesModule(), then the module
+// "BindgenSampleLocal" with "Game.Local", a type no header can name.
+const Net::Module& BindgenEntry();
 
 }  // namespace Sample
