@@ -13,7 +13,20 @@
 # <build dir>/<target>_binds/, and compiles the output with SOURCES into
 # the static library <target>, whose users include "BindingType.h". The
 # description library never depends on its binds.
+#
+# brennick_bindgen_generator(<target> ...) takes the same arguments but
+# builds only the generator and the command (OUTPUT <target>_binds/
+# BindingType.h), without the library.
 function(brennick_bindgen target)
+  brennick_bindgen_generator(${target} ${ARGN})
+  cmake_parse_arguments(ARG "" "DESCRIPTIONS" "SOURCES" ${ARGN})
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_binds)
+  add_library(${target} STATIC ${ARG_SOURCES} ${out}/BindingType.h)
+  target_include_directories(${target} PUBLIC ${out})
+  target_link_libraries(${target} PUBLIC ${ARG_DESCRIPTIONS} brennick_serialize brennick_options)
+endfunction()
+
+function(brennick_bindgen_generator target)
   cmake_parse_arguments(ARG "" "DESCRIPTIONS;ENTRY;ENTRY_HEADER;NAMESPACE"
                         "INCLUDES;TYPES;MODULES;SOURCES" ${ARGN})
   foreach(required DESCRIPTIONS ENTRY ENTRY_HEADER NAMESPACE)
@@ -46,8 +59,4 @@ function(brennick_bindgen target)
     DEPENDS ${gen}
     COMMENT "Generating the binds of ${target}"
     VERBATIM)
-
-  add_library(${target} STATIC ${ARG_SOURCES} ${out}/BindingType.h)
-  target_include_directories(${target} PUBLIC ${out})
-  target_link_libraries(${target} PUBLIC ${ARG_DESCRIPTIONS} brennick_serialize brennick_options)
 endfunction()
