@@ -13,6 +13,13 @@ struct Local {
 
 }  // namespace
 
+// The array and list instances of a type, which its array and list binds serve.
+template <typename V>
+void Forms() {
+  (void)Net::TypeOf<Net::Array<V>>();
+  (void)Net::TypeOf<Net::List<V>>();
+}
+
 void RegisterSampleTypes(Net::ModuleBuilder& m) {
   m.Enum<Mood>("Game.Mood").Value("Calm", Mood::Calm).Value("Happy", Mood::Happy).Value("Angry", Mood::Angry);
   m.Type<Player>("Game.Player")
@@ -77,6 +84,14 @@ void RegisterSampleTypes(Net::ModuleBuilder& m) {
       .Property("Power", &Hero::Power)
       .Property("Luck", static_cast<int32_t (Hero::*)() const>(&Hero::Luck),
                 static_cast<void (Hero::*)(int32_t)>(&Hero::Luck));
+  Forms<std::shared_ptr<Player>>();
+  Forms<std::shared_ptr<Item>>();
+  Forms<Stats>();
+  Forms<Grade>();
+  Forms<Outer::Inner>();
+  Forms<std::shared_ptr<Pack>>();
+  Forms<std::shared_ptr<Node>>();
+  Forms<std::shared_ptr<Hero>>();
 }
 
 const Net::Module& SampleTypesModule() {
