@@ -90,6 +90,18 @@ bool NotDefault(const S& value) {
   }
 }
 
+// The count the segment's own list read is about to take, checked as every
+// bind checks its counts: negative, or more elements than the window has
+// bytes left, is a failure. Position stays where it was.
+inline void CheckCount(Net::System::Segment& stream) {
+  const int32_t at = stream.Position();
+  const auto n = static_cast<int32_t>(stream.ReadUInt32());
+  const int64_t left = WindowLeft(stream);
+  stream.Position(at);
+  if (n < 0) detail::ThrowNegativeCount();
+  if (n > left) detail::ThrowBeyondWindow();
+}
+
 // Element count of a one-argument collection.
 template <typename C>
 int32_t Count(const C& c) {

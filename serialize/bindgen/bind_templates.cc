@@ -54,7 +54,7 @@ inline {TYPE} {TYPENAME}Bind::Read(Segment& stream) const {{DEPTHGUARD}
   for (int32_t i = 0; i < {SIZE}; ++i) bits[i] = stream.ReadByte();
   {TYPE} result = Net::Serialize::BindGen::New<{TYPE}>();
   auto& value = Net::Serialize::BindGen::Deref(result);
-{Split}  if (NetConvertBase::GetBit(bits[{BITPOS}], {FIELDINDEX})) {SETTER}(stream.{READTYPE}());
+{Split}  if (NetConvertBase::GetBit(bits[{BITPOS}], {FIELDINDEX})) {READCHECK}{SETTER}(stream.{READTYPE}());
 {Split}  if (NetConvertBase::GetBit(bits[{BITPOS}], {FIELDINDEX})) {SETTER}({BINDTYPE}().Read(stream));
 {Split}  if (NetConvertBase::GetBit(bits[{BITPOS}], {FIELDINDEX}))
     {SETTER}({DICTIONARY}<{KEYTYPE}, {VALUETYPE}>().Read(stream, {BINDTYPE}()));

@@ -7,8 +7,9 @@
 // {NAMESPACE} (the module's namespace inside Binding), {BINDINCLUDES} (the
 // generated files this one calls, included after the declarations so that
 // binds may call each other in any order), {DEPTHGUARD} (the nesting guard
-// of types that can hold themselves) and {SETTER} (a field assignment or a
-// property's setter).
+// of types that can hold themselves), {SETTER} (a field assignment or a
+// property's setter) and {READCHECK} (the count check before the segment's
+// own list read, which would take a negative count for an empty list).
 
 #include <string_view>
 

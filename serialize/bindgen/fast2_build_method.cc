@@ -88,6 +88,7 @@ class Includes {
 struct MemberText {
   int writePiece = 1;  // 1, 2 or 3; the read piece is writePiece + 4
   std::string condition, readType, bindType, dictionary, keyType, valueType;
+  std::string readCheck;
 };
 
 // {VALUETYPE} and {BINDTYPE} of a map's value type.
@@ -146,6 +147,7 @@ MemberText TextOf(const Fast2BuildMethod::Member& m, const std::string& get, con
     case MemberRow::ValueList:
       t.condition = "!" + v + ".IsNull()";
       t.readType = "Read" + std::string(TypeCodeName(m.ItemType->Code())) + "Generic<" + CppName(type) + ">";
+      t.readCheck = "Net::Serialize::BindGen::CheckCount(stream), ";
       break;
     case MemberRow::EnumArray:
     case MemberRow::EnumList:
@@ -351,6 +353,7 @@ std::string Fast2BuildMethod::BuildNew(const Type* type, bool serField, bool ser
       ReplaceAll(s, "{BITPOS}", std::to_string(i / 8));
       ReplaceAll(s, "{FIELDINDEX}", std::to_string(i % 8 + 1));
       ReplaceAll(s, "{FIELDNAME}", get);
+      ReplaceAll(s, "{READCHECK}", t.readCheck);
       ReplaceAll(s, "{SETTER}", property ? "value." + m.Name : "value." + m.Name + " = ");
       ReplaceAll(s, "{Condition}", t.condition);
       ReplaceAll(s, "{READTYPE}", t.readType);
