@@ -114,3 +114,4 @@ function(brennick_test src)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ${props})
 endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/Bindgen.cmake)
