@@ -416,10 +416,19 @@ Net::Share::FuncData NetConvertFast2::DeserializeModel(const std::shared_ptr<Seg
   Net::Share::FuncData fd;
   Segment& s = *segment;
   try {
+    // Each part is taken only once it is known to lie inside the window.
     const uint8_t head = s.ReadByte();
-    if (head & 0x01) fd.name = s.ReadString();
-    if (head & 0x02) fd.hash = s.ReadUInt16();
     CheckWindow(s);
+    if (head & 0x01) {
+      std::string name = s.ReadString();
+      CheckWindow(s);
+      fd.name = std::move(name);
+    }
+    if (head & 0x02) {
+      const uint16_t hash = s.ReadUInt16();
+      CheckWindow(s);
+      fd.hash = hash;
+    }
     const Net::Type* nullType = Net::Registry::DBNullType();
     const int64_t end = static_cast<int64_t>(s.Offset()) + s.Count();
     std::vector<Net::Object> pars;
