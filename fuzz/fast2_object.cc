@@ -8,20 +8,8 @@
 
 #include "fuzz/fast2_support.h"
 
-namespace {
-
+using Fast2Fuzz::Decode;
 using Net::Serialize::NetConvertFast2;
-
-bool Decode(const Net::Type* type, const std::shared_ptr<Net::System::Segment>& s, Net::Object& out) {
-  try {
-    out = NetConvertFast2::DeserializeObject(type, s, true);
-    return true;
-  } catch (const Net::GeneralError&) {
-    return false;
-  }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Fast2Fuzz::Setup();
@@ -31,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t rest = size - 2;
   const size_t count = rest == 0 ? 0 : data[1] % (rest + 1);
   Net::Object a, b;
-  const bool okA = Decode(type, Fast2Fuzz::Alone(data + 2, count), a);
-  const bool okB = Decode(type, Fast2Fuzz::Embedded(data + 2, rest, count, 2), b);
+  const bool okA = Decode(Fast2Fuzz::Alone(data + 2, count), a, type);
+  const bool okB = Decode(Fast2Fuzz::Embedded(data + 2, rest, count, 2), b, type);
   Fast2Fuzz::Check(okA == okB);
   if (okA) Fast2Fuzz::Check(a.IsNull() == b.IsNull() && a.GetType() == b.GetType());
   return 0;

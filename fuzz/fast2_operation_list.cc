@@ -10,21 +10,9 @@
 #include "fuzz/fast2_support.h"
 #include "serialize/operation.h"
 
-namespace {
-
+using Fast2Fuzz::Decode;
 using Net::Serialize::NetConvertFast2;
 using Net::Share::OperationList;
-
-bool Decode(const std::shared_ptr<Net::System::Segment>& s, OperationList& out) {
-  try {
-    out = NetConvertFast2::DeserializeObject<OperationList>(s, true);
-    return true;
-  } catch (const Net::GeneralError&) {
-    return false;
-  }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Fast2Fuzz::Setup();

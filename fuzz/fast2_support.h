@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 
 #include "runtime/buffers/buffer_pool.h"
 #include "runtime/buffers/segment_guard.h"
@@ -45,6 +46,20 @@ inline std::shared_ptr<Net::System::Segment> Embedded(const uint8_t* data, size_
   std::memset(a.data(), 0xEE, static_cast<size_t>(before));
   if (size > 0) std::memcpy(a.data() + before, data, size);
   return Net::System::UnpooledSegment(a, before, static_cast<int32_t>(count));
+}
+
+// One value of T (or of `type`, for Net::Object), or false for a refused body.
+template <typename T>
+bool Decode(const std::shared_ptr<Net::System::Segment>& s, T& out, const Net::Type* type = nullptr) {
+  try {
+    if constexpr (std::is_same_v<T, Net::Object>)
+      out = Net::Serialize::NetConvertFast2::DeserializeObject(type, s, true);
+    else
+      out = Net::Serialize::NetConvertFast2::DeserializeObject<T>(s, true);
+    return true;
+  } catch (const Net::GeneralError&) {
+    return false;
+  }
 }
 
 }  // namespace Fast2Fuzz

@@ -12,19 +12,11 @@
 namespace {
 
 using Fast2Test::ErrorLog;
+using Fast2Test::MessageOf;
 using Fast2Test::Hex;
 using Net::Object;
 using Net::TypeOf;
 using Net::Serialize::NetConvertFast2;
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Net::GeneralError& e) {
-    return e.Message();
-  }
-  return "(no error)";
-}
 
 std::shared_ptr<Fast2Test::Sample> MakeSample() {
   auto s = std::make_shared<Fast2Test::Sample>();

@@ -17,6 +17,7 @@
 namespace {
 
 using Fast2Test::ErrorLog;
+using Fast2Test::MessageOf;
 using Fast2Test::Hex;
 using Fast2Test::Window;
 using Net::Object;
@@ -56,15 +57,6 @@ class NetConvertFast2Test : public ::testing::Test {
     NetConvertFast2::Init();
   }
 };
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Net::GeneralError& e) {
-    return e.Message();
-  }
-  return "(no error)";
-}
 
 // ---- registry ----
 

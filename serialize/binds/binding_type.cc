@@ -24,18 +24,8 @@ void ThrowNotBaseElement() { throw Net::GeneralError("错误!"); }
 
 namespace Binding {
 
-namespace {
-
-template <typename T, typename B, typename A, typename G>
-void AddTriple(Net::Serialize::BindTypeMap& pairs) {
-  pairs.emplace_back(Net::TypeOf<T>(), Net::TypeOf<B>());
-  pairs.emplace_back(Net::TypeOf<Net::Array<T>>(), Net::TypeOf<A>());
-  pairs.emplace_back(Net::TypeOf<Net::List<T>>(), Net::TypeOf<G>());
-}
-
-}  // namespace
-
-#define BRENNICK_TABLE_TRIPLE(T, Name) AddTriple<T, Name##Bind, Name##ArrayBind, Name##GenericBind>(bindTypes_)
+#define BRENNICK_TABLE_TRIPLE(T, Name) \
+  Net::Serialize::AddTablePairs<T, Name##Bind, Name##ArrayBind, Name##GenericBind>(bindTypes_)
 
 BindingType::BindingType() {
   bindTypes_.reserve(48);
@@ -63,19 +53,10 @@ BindingType::BindingType() {
 
 namespace Net::Serialize {
 
-namespace {
-
-template <typename B>
-void AddBind(Net::ModuleBuilder& m, std::string_view name) {
-  m.Type<B>(name).template Interface<ISerialize<>>().DefaultCtor();
-}
-
-}  // namespace
-
 #define BRENNICK_BIND_TRIPLE(Name)                              \
-  AddBind<Binding::Name##Bind>(m, "Binding." #Name "Bind");           \
-  AddBind<Binding::Name##ArrayBind>(m, "Binding." #Name "ArrayBind"); \
-  AddBind<Binding::Name##GenericBind>(m, "Binding." #Name "GenericBind")
+  RegisterBind<Binding::Name##Bind>(m, "Binding." #Name "Bind");           \
+  RegisterBind<Binding::Name##ArrayBind>(m, "Binding." #Name "ArrayBind"); \
+  RegisterBind<Binding::Name##GenericBind>(m, "Binding." #Name "GenericBind")
 
 void RegisterFrameworkBinds(Net::ModuleBuilder& m) {
   m.Interface<ISerialize<>>("Net.Serialize.ISerialize");
@@ -100,20 +81,20 @@ void RegisterFrameworkBinds(Net::ModuleBuilder& m) {
   BRENNICK_BIND_TRIPLE(EngineRectOffset);
   BRENNICK_BIND_TRIPLE(NetShareOperation);
   BRENNICK_BIND_TRIPLE(NetShareOperationList);
-  AddBind<Binding::SystemByteBind>(m, "Binding.SystemByteBind");
-  AddBind<Binding::SystemSByteBind>(m, "Binding.SystemSByteBind");
-  AddBind<Binding::SystemBooleanBind>(m, "Binding.SystemBooleanBind");
-  AddBind<Binding::SystemInt16Bind>(m, "Binding.SystemInt16Bind");
-  AddBind<Binding::SystemUInt16Bind>(m, "Binding.SystemUInt16Bind");
-  AddBind<Binding::SystemCharBind>(m, "Binding.SystemCharBind");
-  AddBind<Binding::SystemInt32Bind>(m, "Binding.SystemInt32Bind");
-  AddBind<Binding::SystemUInt32Bind>(m, "Binding.SystemUInt32Bind");
-  AddBind<Binding::SystemSingleBind>(m, "Binding.SystemSingleBind");
-  AddBind<Binding::SystemInt64Bind>(m, "Binding.SystemInt64Bind");
-  AddBind<Binding::SystemUInt64Bind>(m, "Binding.SystemUInt64Bind");
-  AddBind<Binding::SystemDoubleBind>(m, "Binding.SystemDoubleBind");
-  AddBind<Binding::SystemStringBind>(m, "Binding.SystemStringBind");
-  AddBind<Binding::SystemDecimalBind>(m, "Binding.SystemDecimalBind");
+  RegisterBind<Binding::SystemByteBind>(m, "Binding.SystemByteBind");
+  RegisterBind<Binding::SystemSByteBind>(m, "Binding.SystemSByteBind");
+  RegisterBind<Binding::SystemBooleanBind>(m, "Binding.SystemBooleanBind");
+  RegisterBind<Binding::SystemInt16Bind>(m, "Binding.SystemInt16Bind");
+  RegisterBind<Binding::SystemUInt16Bind>(m, "Binding.SystemUInt16Bind");
+  RegisterBind<Binding::SystemCharBind>(m, "Binding.SystemCharBind");
+  RegisterBind<Binding::SystemInt32Bind>(m, "Binding.SystemInt32Bind");
+  RegisterBind<Binding::SystemUInt32Bind>(m, "Binding.SystemUInt32Bind");
+  RegisterBind<Binding::SystemSingleBind>(m, "Binding.SystemSingleBind");
+  RegisterBind<Binding::SystemInt64Bind>(m, "Binding.SystemInt64Bind");
+  RegisterBind<Binding::SystemUInt64Bind>(m, "Binding.SystemUInt64Bind");
+  RegisterBind<Binding::SystemDoubleBind>(m, "Binding.SystemDoubleBind");
+  RegisterBind<Binding::SystemStringBind>(m, "Binding.SystemStringBind");
+  RegisterBind<Binding::SystemDecimalBind>(m, "Binding.SystemDecimalBind");
   m.Type<Binding::BindingType>("Binding.BindingType").Interface<IBindingType>().DefaultCtor();
 }
 

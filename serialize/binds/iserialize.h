@@ -16,6 +16,7 @@
 // segment. They report failures by raising and never log.
 
 #include <cstdint>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -123,6 +124,21 @@ inline int32_t ReadCount(Net::System::Segment& stream) {
 // A decoder's check after a read: Position must not have passed the window's end.
 inline void CheckWindow(const Net::System::Segment& stream) {
   if (WindowLeft(stream) < 0) detail::ThrowBeyondWindow();
+}
+
+// A bind table's three pairs for T: T to B, T[] to A, List<T> to G.
+template <typename T, typename B, typename A, typename G>
+void AddTablePairs(BindTypeMap& pairs) {
+  pairs.emplace_back(Net::TypeOf<T>(), Net::TypeOf<B>());
+  pairs.emplace_back(Net::TypeOf<Net::Array<T>>(), Net::TypeOf<A>());
+  pairs.emplace_back(Net::TypeOf<Net::List<T>>(), Net::TypeOf<G>());
+}
+
+// Registers a bind type into a module's build as "Binding.<Name>": an
+// ISerialize with a default constructor, never wire-constructible.
+template <typename B>
+void RegisterBind(Net::ModuleBuilder& m, std::string_view name) {
+  m.Type<B>(name).template Interface<ISerialize<>>().DefaultCtor();
 }
 
 // Presence of a string field: neither null nor empty.

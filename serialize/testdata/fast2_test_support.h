@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/array.h"
+#include "platform/core/errors.h"
 #include "runtime/buffers/segment.h"
 #include "runtime/buffers/segment_guard.h"
 #include "runtime/logging/n_debug.h"
@@ -75,6 +77,16 @@ auto Decode(std::string_view hex) {
   auto v = B().Read(*s);
   if (s->Position() != s->Offset() + s->Count()) throw std::runtime_error("body length differs: " + std::string(hex));
   return v;
+}
+
+// The message of the GeneralError that f raises; "(no error)" when none.
+inline std::string MessageOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Net::GeneralError& e) {
+    return e.Message();
+  }
+  return "(no error)";
 }
 
 // Collects the error log lines (without their time prefix) while alive.

@@ -78,21 +78,11 @@ std::shared_ptr<Sample> Fast2TestSampleBind::Read(Net::System::Segment& stream) 
   return value;
 }
 
-namespace {
-
-template <typename T, typename B, typename A, typename G>
-void AddTriple(Net::Serialize::BindTypeMap& pairs) {
-  pairs.emplace_back(Net::TypeOf<T>(), Net::TypeOf<B>());
-  pairs.emplace_back(Net::TypeOf<Net::Array<T>>(), Net::TypeOf<A>());
-  pairs.emplace_back(Net::TypeOf<Net::List<T>>(), Net::TypeOf<G>());
-}
-
-}  // namespace
-
 BindingType::BindingType() {
-  AddTriple<std::shared_ptr<::Fast2Test::Item>, Fast2TestItemBind, Fast2TestItemArrayBind, Fast2TestItemGenericBind>(
-      bindTypes_);
-  AddTriple<std::shared_ptr<Sample>, Fast2TestSampleBind, Fast2TestSampleArrayBind, Fast2TestSampleGenericBind>(
+  using Net::Serialize::AddTablePairs;
+  AddTablePairs<std::shared_ptr<::Fast2Test::Item>, Fast2TestItemBind, Fast2TestItemArrayBind,
+                Fast2TestItemGenericBind>(bindTypes_);
+  AddTablePairs<std::shared_ptr<Sample>, Fast2TestSampleBind, Fast2TestSampleArrayBind, Fast2TestSampleGenericBind>(
       bindTypes_);
 }
 
@@ -102,10 +92,7 @@ namespace Fast2Test {
 
 namespace {
 
-template <typename B>
-void AddBind(Net::ModuleBuilder& m, std::string_view name) {
-  m.Type<B>(name).template Interface<Net::Serialize::ISerialize<>>().DefaultCtor();
-}
+using Net::Serialize::RegisterBind;
 
 void Build(Net::ModuleBuilder& m) {
   namespace B = Binding::Fast2Test;
@@ -125,12 +112,12 @@ void Build(Net::ModuleBuilder& m) {
       .Field("items", &Sample::items)
       .Field("names", &Sample::names)
       .Field("spots", &Sample::spots);
-  AddBind<B::Fast2TestItemBind>(m, "Binding.Fast2TestItemBind");
-  AddBind<B::Fast2TestItemArrayBind>(m, "Binding.Fast2TestItemArrayBind");
-  AddBind<B::Fast2TestItemGenericBind>(m, "Binding.Fast2TestItemGenericBind");
-  AddBind<B::Fast2TestSampleBind>(m, "Binding.Fast2TestSampleBind");
-  AddBind<B::Fast2TestSampleArrayBind>(m, "Binding.Fast2TestSampleArrayBind");
-  AddBind<B::Fast2TestSampleGenericBind>(m, "Binding.Fast2TestSampleGenericBind");
+  RegisterBind<B::Fast2TestItemBind>(m, "Binding.Fast2TestItemBind");
+  RegisterBind<B::Fast2TestItemArrayBind>(m, "Binding.Fast2TestItemArrayBind");
+  RegisterBind<B::Fast2TestItemGenericBind>(m, "Binding.Fast2TestItemGenericBind");
+  RegisterBind<B::Fast2TestSampleBind>(m, "Binding.Fast2TestSampleBind");
+  RegisterBind<B::Fast2TestSampleArrayBind>(m, "Binding.Fast2TestSampleArrayBind");
+  RegisterBind<B::Fast2TestSampleGenericBind>(m, "Binding.Fast2TestSampleGenericBind");
   m.Type<B::BindingType>("Binding.BindingType").Interface<Net::Serialize::IBindingType>().DefaultCtor();
 }
 
