@@ -113,6 +113,15 @@ BENCHMARK(BM_Fast2_OperationList_Encode);
 BENCHMARK(BM_Fast2_OperationList_Decode);
 BENCHMARK(BM_Fast2_OperationList_RoundTrip);
 
+// What one read of the registry costs: the snapshot load and one table
+// lookup, as each encoded value and each decoded parameter pays it.
+inline void BM_Fast2_RegistryRead(benchmark::State& state) {
+  (void)NetConvertFast2::Types();  // the first use registers the serialize module
+  const Net::Type* type = Net::TypeOf<OperationList>();
+  for (auto _ : state) benchmark::DoNotOptimize(NetConvertFast2::TypeToIndex(type));
+}
+BENCHMARK(BM_Fast2_RegistryRead)->ThreadRange(1, 8);
+
 // ---- protobuf ----
 #ifdef BRENNICK_HAVE_PROTOBUF
 namespace pb = brennick::bench::fast2;
