@@ -48,11 +48,16 @@ TEST(NetConvertFast2Threads, CodecsRunWhileInitRunsAgain) {
   };
   std::vector<std::thread> threads;
   for (int i = 1; i <= 4; ++i) threads.emplace_back(worker, i);
-  for (int i = 0; i < 40; ++i) NetConvertFast2::Init();
-  while (rounds.load() < 200) std::this_thread::yield();
+  // Init runs until the workers have done their rounds meanwhile.
+  int inits = 0;
+  while ((inits < 40 || rounds.load() < 200) && inits < 2000) {
+    NetConvertFast2::Init();
+    ++inits;
+  }
   stop = true;
   for (auto& t : threads) t.join();
   EXPECT_EQ(bad.load(), 0);
+  EXPECT_GE(rounds.load(), 200);
   EXPECT_EQ(NetConvertFast2::Types().Count(), 96);
 }
 
