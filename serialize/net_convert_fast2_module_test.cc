@@ -57,6 +57,19 @@ void LoadDupTable() {
   });
 }
 
+// A later module whose table sorts before the framework's (order -1).
+namespace EarlyTable {
+class BindingType : public Net::Serialize::IBindingType {
+ public:
+  BindingType() { pairs_.emplace_back(TypeOf<Engine::Vector2Int>(), TypeOf<Binding::EngineVector2IntBind>()); }
+  int32_t SortingOrder() const override { return -1; }
+  const Net::Serialize::BindTypeMap& BindTypes() const override { return pairs_; }
+
+ private:
+  Net::Serialize::BindTypeMap pairs_;
+};
+}  // namespace EarlyTable
+
 // A "Binding.BindingType" that is not a table.
 class NotATable {};
 
@@ -109,6 +122,18 @@ TEST(NetConvertFast2Module, NullClassInstancesAreFailures) {
   auto scratch = Fast2Test::Scratch();
   EXPECT_THROW(Binding::Fast2Test::Fast2TestItemBind().Write(nullptr, *scratch), Net::NullReferenceError);
   EXPECT_THROW(Binding::Fast2Test::Fast2TestSampleBind().WriteValue(Object(), *scratch), Net::NullReferenceError);
+}
+
+TEST(NetConvertFast2Module, TablesApplyBySortingOrderNotModuleOrder) {
+  (void)Fast2Test::Fast2TestTypesModule();
+  (void)Net::Registry::LoadModule("Fast2EarlyTable", [](Net::ModuleBuilder& m) {
+    m.Type<EarlyTable::BindingType>("Binding.BindingType").Interface<Net::Serialize::IBindingType>().DefaultCtor();
+  });
+  NetConvertFast2::Init();
+  EXPECT_EQ(NetConvertFast2::IndexToType(48), TypeOf<Engine::Vector2Int>());
+  EXPECT_EQ(NetConvertFast2::IndexToType(49), TypeOf<Net::Vector2>());
+  EXPECT_EQ(NetConvertFast2::IndexToType(97), TypeOf<Fast2Test::Item>());
+  EXPECT_EQ(NetConvertFast2::Types().Count(), 103);
 }
 
 TEST(NetConvertFast2Module, InitAgainAfterAModuleLoads) {
