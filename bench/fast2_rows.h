@@ -14,10 +14,10 @@
 #include <cstring>
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "runtime/buffers/segment_guard.h"
+#include "serialize/net_convert_binary.h"
 #include "serialize/net_convert_fast2.h"
 #include "serialize/operation.h"
 
@@ -38,6 +38,8 @@ constexpr int kOperations = 500;
 
 inline const OperationList& List() {
   static const OperationList list = [] {
+    (void)NetConvertFast2::Types();  // the serializers' first use registers their types
+    Net::Serialize::NetConvertBinary::Init();
     std::mt19937 rng(20261229);
     std::uniform_real_distribution<float> pos(-500.0f, 500.0f), angle(0.0f, 360.0f), scale(0.5f, 2.0f);
     std::uniform_int_distribution<int32_t> id(10000, 60000), index(0, 200);
@@ -77,8 +79,8 @@ inline Net::Array<uint8_t> Fast2Encode(const OperationList& list) {
   return NetConvertFast2::SerializeObject(list)->ToArray(true, false);
 }
 inline OperationList Fast2Decode(const Net::Array<uint8_t>& bytes) {
-  return NetConvertFast2::DeserializeObject<OperationList>(
-      Net::System::UnpooledSegment(bytes, 0, bytes.Length()), true);
+  return NetConvertFast2::DeserializeObject<OperationList>(Net::System::UnpooledSegment(bytes, 0, bytes.Length()),
+                                                           true);
 }
 
 inline void BM_Fast2_OperationList_Encode(benchmark::State& state) {
@@ -122,6 +124,47 @@ inline void BM_Fast2_RegistryRead(benchmark::State& state) {
 }
 BENCHMARK(BM_Fast2_RegistryRead)->ThreadRange(1, 8);
 
+// ---- NetConvertBinary on the same list ----
+
+inline Net::Array<uint8_t> BinaryEncode(const OperationList& list) {
+  return Net::Serialize::NetConvertBinary::SerializeObject(Net::Object::Box(list))->ToArray(true, false);
+}
+inline OperationList BinaryDecode(const Net::Array<uint8_t>& bytes) {
+  return Net::Serialize::NetConvertBinary::DeserializeObject<OperationList>(bytes, 0, bytes.Length());
+}
+
+inline void BM_Binary_OperationList_Encode(benchmark::State& state) {
+  const OperationList& list = List();
+  if (!Same(BinaryDecode(BinaryEncode(list)), list)) return state.SkipWithError("decoded list differs");
+  size_t bytes = 0;
+  for (auto _ : state) {
+    Net::Array<uint8_t> out = BinaryEncode(list);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+inline void BM_Binary_OperationList_Decode(benchmark::State& state) {
+  const Net::Array<uint8_t> bytes = BinaryEncode(List());
+  if (!Same(BinaryDecode(bytes), List())) return state.SkipWithError("decoded list differs");
+  for (auto _ : state) {
+    OperationList back = BinaryDecode(bytes);
+    benchmark::DoNotOptimize(back.operations.data());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+inline void BM_Binary_OperationList_RoundTrip(benchmark::State& state) {
+  const OperationList& list = List();
+  if (!Same(BinaryDecode(BinaryEncode(list)), list)) return state.SkipWithError("decoded list differs");
+  for (auto _ : state) {
+    OperationList back = BinaryDecode(BinaryEncode(list));
+    benchmark::DoNotOptimize(back.operations.data());
+  }
+}
+BENCHMARK(BM_Binary_OperationList_Encode);
+BENCHMARK(BM_Binary_OperationList_Decode);
+BENCHMARK(BM_Binary_OperationList_RoundTrip);
+
 // ---- protobuf ----
 #ifdef BRENNICK_HAVE_PROTOBUF
 namespace pb = brennick::bench::fast2;
@@ -149,7 +192,8 @@ inline OperationList FromProto(const pb::OperationList& in) {
     op.identity = o.identity();
     op.index = o.index();
     if (o.position_size() == 3) op.position = Net::Vector3(o.position(0), o.position(1), o.position(2));
-    if (o.rotation_size() == 4) op.rotation = Net::Quaternion(o.rotation(0), o.rotation(1), o.rotation(2), o.rotation(3));
+    if (o.rotation_size() == 4)
+      op.rotation = Net::Quaternion(o.rotation(0), o.rotation(1), o.rotation(2), o.rotation(3));
     if (o.direction_size() == 3) op.direction = Net::Vector3(o.direction(0), o.direction(1), o.direction(2));
   }
   return OperationList(in.frame(), ops);
@@ -281,17 +325,5 @@ BENCHMARK(BM_Msgpack_OperationList_Encode);
 BENCHMARK(BM_Msgpack_OperationList_Decode);
 BENCHMARK(BM_Msgpack_OperationList_RoundTrip);
 #endif
-
-// The ratio pairs of these rows.
-inline std::vector<std::pair<std::string, std::string>> RatioPairs() {
-  return {
-      {"BM_Fast2_OperationList_Encode", "BM_Protobuf_OperationList_Encode"},
-      {"BM_Fast2_OperationList_Decode", "BM_Protobuf_OperationList_Decode"},
-      {"BM_Fast2_OperationList_RoundTrip", "BM_Protobuf_OperationList_RoundTrip"},
-      {"BM_Fast2_OperationList_Encode", "BM_Msgpack_OperationList_Encode"},
-      {"BM_Fast2_OperationList_Decode", "BM_Msgpack_OperationList_Decode"},
-      {"BM_Fast2_OperationList_RoundTrip", "BM_Msgpack_OperationList_RoundTrip"},
-  };
-}
 
 }  // namespace fast2_bench

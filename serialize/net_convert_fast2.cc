@@ -330,8 +330,7 @@ void NetConvertFast2::AddBindType(const Net::Type* type, std::string name, BindF
   Change(S(), false, [&](Tables& t) { AddBindTypeInto(t, type, std::move(name), std::move(factory)); });
 }
 
-void NetConvertFast2::RememberEnumBinds(const Net::Type* type, BindFactory value, BindFactory array,
-                                        BindFactory list) {
+void NetConvertFast2::RememberEnumBinds(const Net::Type* type, BindFactory value, BindFactory array, BindFactory list) {
   if (type == nullptr) throw ArgumentNullError("type");
   State& s = S();
   std::lock_guard<std::recursive_mutex> g(s.lock);

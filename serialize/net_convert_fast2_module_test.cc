@@ -12,8 +12,8 @@
 namespace {
 
 using Fast2Test::ErrorLog;
-using Fast2Test::MessageOf;
 using Fast2Test::Hex;
+using Fast2Test::MessageOf;
 using Net::Object;
 using Net::TypeOf;
 using Net::Serialize::NetConvertFast2;
@@ -173,9 +173,8 @@ TEST(NetConvertFast2Module, AFailedAutomaticFirstInitIsRaisedByEveryLaterUse) {
 
 TEST(NetConvertFast2Module, ATableThatIsNoIBindingTypeIsAnInvalidCast) {
   NetConvertFast2::Init();
-  (void)Net::Registry::LoadModule("Fast2NotATable", [](Net::ModuleBuilder& m) {
-    m.Type<NotATable>("Binding.BindingType").DefaultCtor();
-  });
+  (void)Net::Registry::LoadModule(
+      "Fast2NotATable", [](Net::ModuleBuilder& m) { m.Type<NotATable>("Binding.BindingType").DefaultCtor(); });
   EXPECT_THROW(NetConvertFast2::Init(), Net::InvalidCastError);
   // The tables are collected before any is applied: only the base types stay.
   EXPECT_EQ(NetConvertFast2::Types().Count(), 48);

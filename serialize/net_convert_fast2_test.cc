@@ -17,8 +17,8 @@
 namespace {
 
 using Fast2Test::ErrorLog;
-using Fast2Test::MessageOf;
 using Fast2Test::Hex;
+using Fast2Test::MessageOf;
 using Fast2Test::Window;
 using Net::Object;
 using Net::TypeOf;
@@ -86,18 +86,38 @@ IndexRow TableRow(const char* name) {
 
 TEST_F(NetConvertFast2Test, TheNinetySixBuiltInIndices) {
   const IndexRow rows[] = {
-      BaseRow<uint8_t>(), BaseRow<int8_t>(), BaseRow<bool>(), BaseRow<int16_t>(),
-      BaseRow<uint16_t>(), BaseRow<char16_t>(), BaseRow<int32_t>(), BaseRow<uint32_t>(),
-      BaseRow<float>(), BaseRow<int64_t>(), BaseRow<uint64_t>(), BaseRow<double>(),
-      BaseRow<std::string>(), BaseRow<Net::Decimal>(), BaseRow<Net::DateTime>(),
-      BaseRow<std::shared_ptr<Net::DBNull>>(), TableRow<Net::Vector2>("NetVector2"),
-      TableRow<Net::Vector3>("NetVector3"), TableRow<Net::Vector4>("NetVector4"),
-      TableRow<Net::Quaternion>("NetQuaternion"), TableRow<Net::Rect>("NetRect"), TableRow<Net::Color>("NetColor"),
-      TableRow<Net::Color32>("NetColor32"), TableRow<Engine::Vector2>("EngineVector2"),
-      TableRow<Engine::Vector3>("EngineVector3"), TableRow<Engine::Vector4>("EngineVector4"),
-      TableRow<Engine::Quaternion>("EngineQuaternion"), TableRow<Engine::Rect>("EngineRect"),
-      TableRow<Engine::Color>("EngineColor"), TableRow<Engine::Color32>("EngineColor32"),
-      TableRow<Operation>("NetShareOperation"), TableRow<OperationList>("NetShareOperationList"),
+      BaseRow<uint8_t>(),
+      BaseRow<int8_t>(),
+      BaseRow<bool>(),
+      BaseRow<int16_t>(),
+      BaseRow<uint16_t>(),
+      BaseRow<char16_t>(),
+      BaseRow<int32_t>(),
+      BaseRow<uint32_t>(),
+      BaseRow<float>(),
+      BaseRow<int64_t>(),
+      BaseRow<uint64_t>(),
+      BaseRow<double>(),
+      BaseRow<std::string>(),
+      BaseRow<Net::Decimal>(),
+      BaseRow<Net::DateTime>(),
+      BaseRow<std::shared_ptr<Net::DBNull>>(),
+      TableRow<Net::Vector2>("NetVector2"),
+      TableRow<Net::Vector3>("NetVector3"),
+      TableRow<Net::Vector4>("NetVector4"),
+      TableRow<Net::Quaternion>("NetQuaternion"),
+      TableRow<Net::Rect>("NetRect"),
+      TableRow<Net::Color>("NetColor"),
+      TableRow<Net::Color32>("NetColor32"),
+      TableRow<Engine::Vector2>("EngineVector2"),
+      TableRow<Engine::Vector3>("EngineVector3"),
+      TableRow<Engine::Vector4>("EngineVector4"),
+      TableRow<Engine::Quaternion>("EngineQuaternion"),
+      TableRow<Engine::Rect>("EngineRect"),
+      TableRow<Engine::Color>("EngineColor"),
+      TableRow<Engine::Color32>("EngineColor32"),
+      TableRow<Operation>("NetShareOperation"),
+      TableRow<OperationList>("NetShareOperationList"),
   };
   ASSERT_EQ(std::size(rows), 32u);
   EXPECT_EQ(NetConvertFast2::Types().Count(), 96);
@@ -164,9 +184,7 @@ TEST_F(NetConvertFast2Test, RegistrationRules) {
   // AddBindType: a pair as a table adds it, with the same duplicate rule.
   NetConvertFast2::AddBindType(TypeOf<std::shared_ptr<Plain>>(), "Binding.PlainBind",
                                [] { return std::make_shared<Binding::SystemInt32Bind>(); });
-  EXPECT_EQ(MessageOf([] {
-              NetConvertFast2::AddBindType(TypeOf<Net::Vector3>(), "x", [] { return nullptr; });
-            }),
+  EXPECT_EQ(MessageOf([] { NetConvertFast2::AddBindType(TypeOf<Net::Vector3>(), "x", [] { return nullptr; }); }),
             "已经有Net.Vector3键存在!, 添加失败!");
   NetConvertFast2::AddSerializeType<std::shared_ptr<Plain>>();
   EXPECT_EQ(NetConvertFast2::TypeToIndex(TypeOf<std::shared_ptr<Plain>>()), 100);
@@ -218,19 +236,41 @@ TEST_F(NetConvertFast2Test, ModelsCarryEveryBuiltInParameterType) {
   const Net::DateTime when(2020, 1, 2, 3, 4, 5);
   Operation op(109, 10001, Net::Vector3(1, 0, 0), Net::Quaternion(0, 0, 0, 1));
   std::vector<Object> pars = {
-      Object::Box(uint8_t{1}), Object::Box(int8_t{-2}), Object::Box(true), Object::Box(int16_t{-3}),
-      Object::Box(uint16_t{4}), Object::Box(u'中'), Object::Box(-5), Object::Box(6u), Object::Box(7.5f),
-      Object::Box(int64_t{-8}), Object::Box(uint64_t{9}), Object::Box(10.25), Object::Box(std::string("文本")),
-      Object::Box(Net::Decimal(1u, 2u, 3u, false, 4)), Object::Box(when), Object(),
-      Object::Box(Net::Array<int32_t>{1, -1}), Object::Box(Net::List<std::string>{"a", ""}),
-      Object::Box(Net::Vector2(1, 2)), Object::Box(Net::Vector3(3, 0, 4)), Object::Box(Net::Vector4(0, 0, 0, 1)),
-      Object::Box(Net::Quaternion(0, 1, 0, 0)), Object::Box(Net::Rect(1, 2, 3, 4)),
-      Object::Box(Net::Color(1, 0, 0, 1)), Object::Box(Net::Color32(1, 2, 3, 4)),
-      Object::Box(Engine::Vector2(1, 2)), Object::Box(Engine::Vector3(1, 2, 3)),
-      Object::Box(Engine::Vector4(1, 2, 3, 4)), Object::Box(Engine::Quaternion(1, 2, 3, 4)),
-      Object::Box(Engine::Rect(1, 2, 3, 4)), Object::Box(Engine::Color(1, 2, 3, 4)),
-      Object::Box(Engine::Color32(1, 2, 3, 4)), Object::Box(op),
-      Object::Box(OperationList(3, Net::Array<Operation>{op})), Object::Box(Net::Array<Net::Vector3>{{1, 2, 3}}),
+      Object::Box(uint8_t{1}),
+      Object::Box(int8_t{-2}),
+      Object::Box(true),
+      Object::Box(int16_t{-3}),
+      Object::Box(uint16_t{4}),
+      Object::Box(u'中'),
+      Object::Box(-5),
+      Object::Box(6u),
+      Object::Box(7.5f),
+      Object::Box(int64_t{-8}),
+      Object::Box(uint64_t{9}),
+      Object::Box(10.25),
+      Object::Box(std::string("文本")),
+      Object::Box(Net::Decimal(1u, 2u, 3u, false, 4)),
+      Object::Box(when),
+      Object(),
+      Object::Box(Net::Array<int32_t>{1, -1}),
+      Object::Box(Net::List<std::string>{"a", ""}),
+      Object::Box(Net::Vector2(1, 2)),
+      Object::Box(Net::Vector3(3, 0, 4)),
+      Object::Box(Net::Vector4(0, 0, 0, 1)),
+      Object::Box(Net::Quaternion(0, 1, 0, 0)),
+      Object::Box(Net::Rect(1, 2, 3, 4)),
+      Object::Box(Net::Color(1, 0, 0, 1)),
+      Object::Box(Net::Color32(1, 2, 3, 4)),
+      Object::Box(Engine::Vector2(1, 2)),
+      Object::Box(Engine::Vector3(1, 2, 3)),
+      Object::Box(Engine::Vector4(1, 2, 3, 4)),
+      Object::Box(Engine::Quaternion(1, 2, 3, 4)),
+      Object::Box(Engine::Rect(1, 2, 3, 4)),
+      Object::Box(Engine::Color(1, 2, 3, 4)),
+      Object::Box(Engine::Color32(1, 2, 3, 4)),
+      Object::Box(op),
+      Object::Box(OperationList(3, Net::Array<Operation>{op})),
+      Object::Box(Net::Array<Net::Vector3>{{1, 2, 3}}),
       Object::Box(Net::List<Operation>{op, Operation()}),
   };
   RPCModel m;
@@ -370,7 +410,8 @@ TEST_F(NetConvertFast2Test, EncodingFailures) {
   EXPECT_EQ(s->Count(), 0);
   BufferPool::Push(s);
   ASSERT_EQ(log.lines.size(), 3u);
-  EXPECT_EQ(log.lines[0], "序列化:00:00:00.0000005出错 详细信息:GeneralError: 请注册或绑定:System.TimeSpan类型后才能序列化!");
+  EXPECT_EQ(log.lines[0],
+            "序列化:00:00:00.0000005出错 详细信息:GeneralError: 请注册或绑定:System.TimeSpan类型后才能序列化!");
   EXPECT_EQ(log.lines[1], "序列化:出错 详细信息:GeneralError: 请注册或绑定:类型后才能序列化!");
 
   // Decoding an unregistered type raises, unlogged.
@@ -400,16 +441,16 @@ TEST_F(NetConvertFast2Test, FailedEncodeIntoTheCallersSegmentKeepsItsBytes) {
 }
 
 TEST_F(NetConvertFast2Test, OperationListPath) {
-  OperationList list(7, Net::Array<Operation>{Operation(109, 10001, Net::Vector3(1, 0, 0),
-                                                        Net::Quaternion(0, 0, 0, 1))});
+  OperationList list(7,
+                     Net::Array<Operation>{Operation(109, 10001, Net::Vector3(1, 0, 0), Net::Quaternion(0, 0, 0, 1))});
   std::shared_ptr<Segment> probe = BufferPool::Take();
   const size_t before = Waiting(probe);
   BufferPool::Push(probe);
   const Net::Array<uint8_t> bytes = NetConvertFast2::SerializeObject(list)->ToArray(true, false);
   EXPECT_EQ(Waiting(probe), before + 1);  // the encoder's segment went back
   EXPECT_EQ(Hex(bytes), "03 01 07 01 01 B1 00 6D 01 04 00 00 80 3F 08 04 00 00 80 3F 02 11 27");
-  const OperationList back = NetConvertFast2::DeserializeObject<OperationList>(
-      Net::System::UnpooledSegment(bytes, 0, bytes.Length()), true);
+  const OperationList back =
+      NetConvertFast2::DeserializeObject<OperationList>(Net::System::UnpooledSegment(bytes, 0, bytes.Length()), true);
   EXPECT_EQ(back.frame, 7u);
   ASSERT_EQ(back.operations.Length(), 1);
   EXPECT_EQ(back.operations[0].identity, 10001);

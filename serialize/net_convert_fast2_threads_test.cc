@@ -29,7 +29,8 @@ TEST(NetConvertFast2Threads, CodecsRunWhileInitRunsAgain) {
   auto worker = [&](int seed) {
     while (!stop.load(std::memory_order_relaxed)) {
       Net::Array<Operation> ops(8);
-      for (int i = 0; i < 8; ++i) ops[i] = Operation(109, seed * 100 + i, Net::Vector3(1, 2, 3), Net::Quaternion(0, 0, 0, 1));
+      for (int i = 0; i < 8; ++i)
+        ops[i] = Operation(109, seed * 100 + i, Net::Vector3(1, 2, 3), Net::Quaternion(0, 0, 0, 1));
       const OperationList list(static_cast<uint32_t>(seed), ops);
       const Net::Array<uint8_t> bytes = NetConvertFast2::SerializeObject(list)->ToArray(true, false);
       const OperationList back = NetConvertFast2::DeserializeObject<OperationList>(

@@ -53,7 +53,7 @@ BindingType::BindingType() {
 
 namespace Net::Serialize {
 
-#define BRENNICK_BIND_TRIPLE(Name)                              \
+#define BRENNICK_BIND_TRIPLE(Name)                                         \
   RegisterBind<Binding::Name##Bind>(m, "Binding." #Name "Bind");           \
   RegisterBind<Binding::Name##ArrayBind>(m, "Binding." #Name "ArrayBind"); \
   RegisterBind<Binding::Name##GenericBind>(m, "Binding." #Name "GenericBind")

@@ -251,23 +251,47 @@ TEST_F(BindsTest, OperationFieldMasksAndPresence) {
       {"cmd1", [](Operation& o) { o.cmd1 = 3; }, "02 00 03"},
       {"cmd2", [](Operation& o) { o.cmd2 = 4; }, "04 00 04"},
       {"name", [](Operation& o) { o.name = "A"; }, "08 00 02 01 00 41"},
-      {"position", [](Operation& o) { o.position = {0, 0, 1}; }, "10 00 04 04 00 00 80 3F"},
-      {"rotation", [](Operation& o) { o.rotation = {0, 1, 0, 0}; }, "20 00 02 04 00 00 80 3F"},
-      {"direction", [](Operation& o) { o.direction = {0, 1, 0}; }, "40 00 02 04 00 00 80 3F"},
+      {"position",
+       [](Operation& o) {
+         o.position = {0, 0, 1};
+       },
+       "10 00 04 04 00 00 80 3F"},
+      {"rotation",
+       [](Operation& o) {
+         o.rotation = {0, 1, 0, 0};
+       },
+       "20 00 02 04 00 00 80 3F"},
+      {"direction",
+       [](Operation& o) {
+         o.direction = {0, 1, 0};
+       },
+       "40 00 02 04 00 00 80 3F"},
       {"identity", [](Operation& o) { o.identity = -1; }, "80 00 04 FF FF FF FF"},
       {"uid", [](Operation& o) { o.uid = 5; }, "00 01 01 05"},
       {"index", [](Operation& o) { o.index = 6; }, "00 02 01 06"},
       {"index1", [](Operation& o) { o.index1 = 7; }, "00 04 01 07"},
       {"index2", [](Operation& o) { o.index2 = 8; }, "00 08 01 08"},
       {"index3", [](Operation& o) { o.index3 = 9; }, "00 10 01 09"},
-      {"buffer", [](Operation& o) { o.buffer = Net::Array<uint8_t>{7, 8}; }, "00 20 01 02 07 08"},
+      {"buffer",
+       [](Operation& o) {
+         o.buffer = Net::Array<uint8_t>{7, 8};
+       },
+       "00 20 01 02 07 08"},
       {"buffer empty", [](Operation& o) { o.buffer = Net::Array<uint8_t>(0); }, "00 20 00"},
       {"name1", [](Operation& o) { o.name1 = "B"; }, "00 40 02 01 00 42"},
       {"name2", [](Operation& o) { o.name2 = "C"; }, "00 80 02 01 00 43"},
       // Absent: zero, empty text, the all-zero rotation, -0.0 components.
       {"empty name", [](Operation& o) { o.name = ""; }, "00 00"},
-      {"zero rotation", [](Operation& o) { o.rotation = {0, 0, 0, 0}; }, "00 00"},
-      {"negative zero", [](Operation& o) { o.position = {-0.0f, 0, -0.0f}; }, "00 00"},
+      {"zero rotation",
+       [](Operation& o) {
+         o.rotation = {0, 0, 0, 0};
+       },
+       "00 00"},
+      {"negative zero",
+       [](Operation& o) {
+         o.position = {-0.0f, 0, -0.0f};
+       },
+       "00 00"},
   };
   for (const Row& r : rows) {
     Operation op;
@@ -288,7 +312,10 @@ TEST_F(BindsTest, OperationFieldMasksAndPresence) {
 TEST_F(BindsTest, OperationVectorsArePresentWhenAnyComponentIsNotZero) {
   // Squared lengths 0.02, 0.0324 and 0.030000001: all are sent now, and
   // decode as sent.
-  const Net::Vector3 cases[] = {{0.1f, 0, 0.1f}, {0.18f, 0, 0}, {0.1f, 0.1f, 0.1f}, {1e-30f, 0, 0},
+  const Net::Vector3 cases[] = {{0.1f, 0, 0.1f},
+                                {0.18f, 0, 0},
+                                {0.1f, 0.1f, 0.1f},
+                                {1e-30f, 0, 0},
                                 {0, std::numeric_limits<float>::quiet_NaN(), 0}};
   for (const Net::Vector3& v : cases) {
     Operation op;

@@ -222,7 +222,7 @@ using EngineVector2IntBind = XYBind<Engine::Vector2Int>;
 using EngineVector3IntBind = XYZBind<Engine::Vector3Int>;
 using EngineRectIntBind = XYWHBind<Engine::RectInt>;
 
-#define BRENNICK_STRUCT_COLLECTION_BINDS(Name) \
+#define BRENNICK_STRUCT_COLLECTION_BINDS(Name)         \
   using Name##ArrayBind = StructArrayBind<Name##Bind>; \
   using Name##GenericBind = StructListBind<Name##Bind>;
 BRENNICK_STRUCT_COLLECTION_BINDS(NetVector2)

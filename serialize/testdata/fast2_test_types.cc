@@ -96,7 +96,10 @@ using Net::Serialize::RegisterBind;
 
 void Build(Net::ModuleBuilder& m) {
   namespace B = Binding::Fast2Test;
-  m.Enum<Kind>("Fast2Test.Kind").Value("None", Kind::None).Value("Small", Kind::Small).Value("Negative", Kind::Negative);
+  m.Enum<Kind>("Fast2Test.Kind")
+      .Value("None", Kind::None)
+      .Value("Small", Kind::Small)
+      .Value("Negative", Kind::Negative);
   m.Type<Net::System::MyDictionary<int32_t, Net::Vector3>>("Net.System.MyDictionary`2").Args<int32_t, Net::Vector3>();
   m.Type<Item>("Fast2Test.Item").DefaultCtor().Field("id", &Item::id).Field("name", &Item::name);
   m.Type<Sample>("Fast2Test.Sample")
