@@ -783,7 +783,8 @@ void World::DoQuit() {
   scripts_.clear();
   pendingStart_.clear();
   destroyQueue_.clear();
-  if (curl_) curl_->AbortAll();
+  // Aborts every transfer and joins the transfer thread.
+  if (curl_) curl_->Stop();
   quit_.store(true, std::memory_order_release);
   std::lock_guard<std::mutex> g(postMu_);
   closed_ = true;
