@@ -318,6 +318,14 @@ void CurlWeb::Begin(const std::shared_ptr<WebRequest>& request) {
   Wake();
 }
 
+void CurlWeb::SyncHeaders(Transfer& t, WebRequest& r) {
+  if (t.headersVersion == t.headersSeen) return;
+  t.headersSeen = t.headersVersion;
+  r.ClearResponseHeaders();
+  for (const auto& [name, value] : t.responseHeaders) r.SetResponseHeader(name, value);
+  r.SetResponseCode(t.code);
+}
+
 void CurlWeb::Detach(Transfer& t) {
   if (t.request != nullptr) t.request->web_ = nullptr;
   t.request = nullptr;
@@ -339,12 +347,7 @@ void CurlWeb::Pump() {
     std::lock_guard<std::mutex> g(mu_);
     for (auto& [key, t] : transfers_) {
       WebRequest* r = t->request;
-      if (t->headersVersion != t->headersSeen) {
-        t->headersSeen = t->headersVersion;
-        r->ClearResponseHeaders();
-        for (const auto& [name, value] : t->responseHeaders) r->SetResponseHeader(name, value);
-        r->SetResponseCode(t->code);
-      }
+      SyncHeaders(*t, *r);
       r->peakHeld_ = std::max(r->peakHeld_, t->peakHeld);
       if (!t->stream) {
         if (!t->pending.empty()) {
@@ -388,6 +391,8 @@ void CurlWeb::TakeReceived(WebRequest& request, std::vector<uint8_t>& out) {
   {
     std::lock_guard<std::mutex> g(mu_);
     Transfer& t = *it->second;
+    // The headers came before these bytes: the reader sees them together.
+    SyncHeaders(t, request);
     out.swap(t.pending);
     t.pending.clear();
     request.received_ = std::max(request.received_, t.received);

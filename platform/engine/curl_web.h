@@ -53,7 +53,8 @@ class CurlWeb {
   // The transfer thread's id (for tests).
   std::thread::id TransferThreadId() const noexcept { return thread_.GetId(); }
 
-  // A streamed request takes the bytes received since its last take.
+  // A streamed request takes the bytes received since its last take (with
+  // the status and headers that came before them).
   void TakeReceived(WebRequest& request, std::vector<uint8_t>& out);
 
   struct Transfer;
@@ -62,6 +63,9 @@ class CurlWeb {
   void Run(Net::StopToken stop);
   void Wake();
   void Detach(Transfer& t);
+  // Under mu_: the request gets the transfer's status and headers when
+  // they changed.
+  static void SyncHeaders(Transfer& t, WebRequest& r);
 
   void* multi_;  // CURLM; added to and removed from on the transfer thread only
   std::mutex mu_;
