@@ -118,6 +118,9 @@ class LauncherE2E : public ::testing::Test {
     fs::copy_file(set_.File(bundle), writable_ / bundle, fs::copy_options::overwrite_existing);
   }
   void ExpectBundlesCurrent() {
+    // A bundle finished within the list's save period is written at the
+    // latest when the app quits; write it as the quit would.
+    if (auto rm = Main::MainEntry::ResourceManager()) rm->FlushVersionFile();
     for (const auto& [name, e] : set_.map) {
       if (!e.IsFirstData && name != kHotfix) continue;
       ASSERT_TRUE(fs::exists(writable_ / name)) << name;
