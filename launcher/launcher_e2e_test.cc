@@ -147,17 +147,34 @@ class LauncherE2E : public ::testing::Test {
 };
 
 TEST_F(LauncherE2E, FirstInstallDownloadsLoadsModulesAndHandsOver) {
+  // A 0-byte first-install bundle comes through too.
+  std::ofstream(set_.File("game/empty.respack"), std::ios::binary);
+  set_.map.Set("game/empty.respack",
+               {"game/empty.respack", "d41d8cd98f00b204e9800998ecf8427e", 0, /*IsFirstData=*/true, false});
+  set_.WriteVersionFile();
   Start(Settings());
+  // Every launcher callback runs on the engine thread, never on the web
+  // layer's transfer thread.
+  const auto engineThread = std::this_thread::get_id();
+  std::vector<std::thread::id> callbackThreads;
+  auto rm = Main::MainEntry::ResourceManager();
+  rm->CheckVersionDownloadUpdate.Add(
+      [&](std::shared_ptr<BaseParams>) { callbackThreads.push_back(std::this_thread::get_id()); });
+  rm->CheckVersionDownloadComplete.Add([&] { callbackThreads.push_back(std::this_thread::get_id()); });
   ASSERT_TRUE(Pump([&] { return TookOverAndFinished() || !Errors().empty(); })) << "start-up did not finish";
   EXPECT_TRUE(Errors().empty()) << Errors().front();
   ExpectBundlesCurrent();
   for (const auto& [name, e] : set_.map) EXPECT_EQ(RequestsFor(name).size(), 1u) << name;
+  EXPECT_EQ(fs::file_size(writable_ / "game/empty.respack"), 0u);
+  ASSERT_FALSE(callbackThreads.empty());
+  for (const auto& id : callbackThreads) EXPECT_EQ(id, engineThread);
+  EXPECT_NE(world_->WebTransferThreadId(), engineThread);
 
   // Download progress counted the four first-install bundles, then the
   // preload texts, and the form removed itself.
   ASSERT_FALSE(texts_.empty());
   EXPECT_EQ(texts_.front().rfind("正在下载", 0), 0u) << texts_.front();
-  EXPECT_NE(std::find(texts_.begin(), texts_.end(), "正在下载4/4"), texts_.end());
+  EXPECT_NE(std::find(texts_.begin(), texts_.end(), "正在下载5/5"), texts_.end());
   EXPECT_EQ(texts_.back(), "正在加载资源100%");
   EXPECT_FALSE(world_->FindInScenes<Main::FormCheckVersion>(true));
 
@@ -239,6 +256,38 @@ TEST_F(LauncherE2E, ResumeWithinARunAfterACutBody) {
     EXPECT_EQ(reqs[2].Header("Range").value_or(""), "bytes=100000-");
   }
   EXPECT_EQ(Md5Hex(writable_ / music), set_.map.Find(music)->MD5);
+  ExpectBundlesCurrent();
+}
+
+// Quitting mid-transfer aborts the transfer, joins the transfer thread and
+// leaves the work file and its preference for the next start, which
+// resumes after the last byte written.
+TEST_F(LauncherE2E, QuitMidTransferLeavesTheWorkFileResumable) {
+  const std::string music = "game/audio/music.respack";
+  constexpr uint64_t kStall = 40000;
+  server_->SetFault(UrlPath(music), TestSupport::FaultPlan::Stall(kStall));
+  auto s = Settings();
+  s.Params->GradeParams[4] = {"Download_FlushSize", 0, 0, 0};
+  Start(s);
+  const fs::path work = writable_ / (music + ".temp");
+  std::error_code ec;
+  ASSERT_TRUE(Pump([&] { return fs::exists(work, ec) && fs::file_size(work, ec) == kStall; }));
+  world_->Quit();
+  EXPECT_EQ(world_->WebTransferThreadId(), std::thread::id());
+  EXPECT_EQ(world_->ActiveWebRequests(), 0u);
+  EXPECT_EQ(fs::file_size(work, ec), kStall);
+  world_.reset();
+
+  server_->ClearFaults();
+  server_->ClearRequests();
+  MakeWorld();
+  EXPECT_TRUE(world_->GetPreferences().HasKey(music));
+  Start(Settings());
+  ASSERT_TRUE(Pump([&] { return TookOverAndFinished() || !Errors().empty(); }));
+  EXPECT_TRUE(Errors().empty());
+  auto reqs = RequestsFor(music);
+  ASSERT_EQ(reqs.size(), 1u);
+  EXPECT_EQ(reqs[0].Header("Range").value_or(""), "bytes=" + std::to_string(kStall) + "-");
   ExpectBundlesCurrent();
 }
 

@@ -712,6 +712,10 @@ CurlWeb& World::HttpWeb() {
 
 size_t World::ActiveWebRequests() const noexcept { return curl_ ? curl_->ActiveCount() : 0; }
 
+std::thread::id World::WebTransferThreadId() const noexcept {
+  return curl_ ? curl_->TransferThreadId() : std::thread::id();
+}
+
 void World::QueueLocalRequest(std::shared_ptr<WebRequest> request) {
   localRequests_.emplace_back(Stamp(), std::move(request));
 }
