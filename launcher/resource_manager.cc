@@ -103,6 +103,9 @@ void ResourceManager::WriteVersionFile() {
   m_VersionFileWritten = true;
   m_LastVersionFileWrite = EngineNow();
   ++m_VersionFileWrites;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(LocalAssetsManager::LocalVersionFilePath(), ec);
+  if (!ec) m_VersionFileBytes += size;
 }
 
 void ResourceManager::SaveVersion(const ResPackInfoEntity& entity) {

@@ -71,6 +71,7 @@ class ResourceManager : public std::enable_shared_from_this<ResourceManager> {
   bool VersionFileDirty() const noexcept { return m_VersionFileDirty; }
   // Writes of the writable list file so far (for tests and benchmarks).
   uint64_t VersionFileWrites() const noexcept { return m_VersionFileWrites; }
+  uint64_t VersionFileBytesWritten() const noexcept { return m_VersionFileBytes; }
   // The writable version := the remote version, also in "ResourceVersion";
   // a dirty list is written first, so the version never outruns its entries.
   void SetResourceVersion();
@@ -123,6 +124,7 @@ class ResourceManager : public std::enable_shared_from_this<ResourceManager> {
   bool m_VersionFileWritten = false;
   double m_LastVersionFileWrite = 0;
   uint64_t m_VersionFileWrites = 0;
+  uint64_t m_VersionFileBytes = 0;
 };
 
 // MD5 texts compare ignoring ASCII case.
