@@ -12,14 +12,9 @@
 // 3. One 256 MiB bundle: peak RSS above the process's start.
 // Each side's files are checked against their MD5s after its run (outside
 // the timing).
-#include <arpa/inet.h>
 #include <curl/curl.h>
-#include <netinet/in.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -45,6 +40,7 @@
 #include "platform/engine/scene_object.h"
 #include "platform/engine/world.h"
 #include "platform/settings/engine_settings.h"
+#include "platform/testsupport/nginx_server.h"
 
 namespace fs = std::filesystem;
 
@@ -104,59 +100,6 @@ Set MakeSet(const fs::path& www, const std::string& name, int count, size_t size
   return s;
 }
 
-int FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
-bool Connects(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
-}
-
-struct Nginx {
-  pid_t pid = -1;
-  int port = 0;
-  Nginx(const fs::path& dir, const fs::path& www) {
-    port = FreePort();
-    fs::create_directories(dir / "logs");
-    std::ofstream(dir / "nginx.conf") << "worker_processes 1;\ndaemon off;\npid " << (dir / "nginx.pid").string()
-                                      << ";\nerror_log " << (dir / "logs/error.log").string()
-                                      << ";\nevents { worker_connections 256; }\n"
-                                         "http {\n  access_log off;\n  sendfile on;\n  keepalive_requests 100000;\n"
-                                         "  client_body_temp_path "
-                                      << (dir / "tmp").string() << ";\n  server {\n    listen 127.0.0.1:" << port
-                                      << ";\n    root " << www.string() << ";\n  }\n}\n";
-    fs::create_directories(dir / "tmp");
-    pid = ::fork();
-    if (pid == 0) {
-      ::execl("/usr/sbin/nginx", "nginx", "-p", dir.c_str(), "-c", (dir / "nginx.conf").c_str(), nullptr);
-      ::_exit(127);
-    }
-    for (int i = 0; i < 500 && !Connects(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ~Nginx() {
-    if (pid > 0) {
-      ::kill(pid, SIGQUIT);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + "/" + path; }
-};
-
 bool CheckFiles(const fs::path& folder, const Set& set) {
   for (const auto& [name, e] : set.map) {
     std::error_code ec;
@@ -189,7 +132,7 @@ class Stopper : public Engine::Script {
 
 // The launcher's first install of the set at the real 60 Hz pacing, from
 // the check's start to the end of its download phase.
-Result RunLauncher(const Nginx& nginx, const Set& set, const fs::path& writable, int routines) {
+Result RunLauncher(const TestSupport::NginxServer& nginx, const Set& set, const fs::path& writable, int routines) {
   fs::remove_all(writable);
   fs::create_directories(writable);
   Engine::WorldConfig c;
@@ -234,7 +177,7 @@ size_t CurlWrite(char* p, size_t size, size_t n, void* user) {
 
 // libcurl multi: the same files, `parallel` transfers at a time, each
 // written to its file.
-Result RunCurl(const Nginx& nginx, const Set& set, const fs::path& out, int parallel) {
+Result RunCurl(const TestSupport::NginxServer& nginx, const Set& set, const fs::path& out, int parallel) {
   fs::remove_all(out);
   std::vector<std::string> names;
   for (const auto& [name, e] : set.map) names.push_back(name);
@@ -292,7 +235,7 @@ int main(int argc, char** argv) {
   const bool quick = argc > 2 && std::string(argv[2]) == "quick";
   std::printf("transfer buffer %.1f MiB\n",
               static_cast<double>(Net::EngineSettings::WebTransferBuffer.Get()) / (1024.0 * 1024.0));
-  if (!fs::exists("/usr/sbin/nginx")) {
+  if (!TestSupport::NginxServer::Available()) {
     std::printf("no /usr/sbin/nginx: install nginx-light (.ci/packages) to run this benchmark\n");
     return 0;
   }
@@ -312,9 +255,9 @@ int main(int argc, char** argv) {
   const Set huge = MakeSet(www, "huge", 1, 256u << 20);
   int rc = 0;
   {
-    Nginx nginx(dir / "nginx", www);
-    if (!Connects(nginx.port)) {
-      std::printf("nginx did not start (see %s)\n", (dir / "nginx/logs/error.log").c_str());
+    TestSupport::NginxServer nginx(dir / "nginx", www);
+    if (!nginx.Running()) {
+      std::printf("nginx did not start (see %s)\n", nginx.ErrorLog().c_str());
       rc = 1;
     } else {
       const int routines = 2;

@@ -24,6 +24,7 @@
 #include "platform/crypto/hex.h"
 #include "platform/engine/world.h"
 #include "platform/hotupdate/hot_update_runtime.h"
+#include "platform/testsupport/nginx_server.h"
 #include "platform/testsupport/test_resource_server.h"
 
 namespace {
@@ -387,6 +388,52 @@ TEST_F(LauncherE2E, ResumeAfterAKill) {
   auto reqs = RequestsFor(music);
   ASSERT_FALSE(reqs.empty());
   EXPECT_EQ(reqs[0].Header("Range").value_or(""), "bytes=" + std::to_string(kStall) + "-");
+  MakeWorld();
+  ExpectBundlesCurrent();
+}
+
+// Against a stock nginx (when installed): a first install through the demo
+// that is killed (SIGKILL) in the middle of a bundle, then resumed by a
+// second run, which asks for the rest with "Range: bytes={work file
+// length}-" and completes.
+TEST_F(LauncherE2E, AgainstNginxFirstInstallAndResumeAfterAKill) {
+  if (!TestSupport::NginxServer::Available())
+    GTEST_SKIP() << "nginx is not installed (" << TestSupport::NginxServer::kPath
+                 << "): install nginx-light (.ci/packages) to run this case";
+  const std::string bundle = "game/ui/common.respack";  // the first in remote order
+  const uint64_t size = set_.map.Find(bundle)->Size;
+  auto args = [&](const std::string& url) {
+    return std::vector<std::string>{"--source-url", url, "--public-key", Net::Ed25519KeyToHex(set_.keys.PublicKey),
+                                    "--writable", writable_.string(), "--packaged", packaged_.string(),
+                                    "--flush-size", "0", "--quiet", "--time-limit", "60"};
+  };
+  const fs::path work = writable_ / (bundle + ".temp");
+  uint64_t killedAt = 0;
+  {
+    // Slow enough to catch the bundle in the middle.
+    TestSupport::NginxServer slow(root_ / "nginx-slow", set_.serverRoot, {.limitRate = "32k", .accessLog = false});
+    ASSERT_TRUE(slow.Running()) << "see " << slow.ErrorLog();
+    pid_t pid = StartDemo(args(slow.Url()));
+    ASSERT_GT(pid, 0);
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    std::error_code ec;
+    while (std::chrono::steady_clock::now() < end && !(fs::exists(work, ec) && fs::file_size(work, ec) >= 16384))
+      std::this_thread::sleep_for(20ms);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    killedAt = fs::file_size(work, ec);
+    ASSERT_GE(killedAt, 16384u) << "the bundle never reached its work file";
+    ASSERT_LT(killedAt, size);
+  }
+  TestSupport::NginxServer nginx(root_ / "nginx", set_.serverRoot, {.limitRate = "", .accessLog = true});
+  ASSERT_TRUE(nginx.Running()) << "see " << nginx.ErrorLog();
+  pid_t pid = StartDemo(args(nginx.Url()));
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitExit(pid, 90), 0);
+  nginx.Stop();
+  const std::string want = "/1.0.0/Android/" + bundle + " \"bytes=" + std::to_string(killedAt) + "-\" 206";
+  const auto log = nginx.AccessLog();
+  EXPECT_NE(std::find(log.begin(), log.end(), want), log.end()) << want;
   MakeWorld();
   ExpectBundlesCurrent();
 }
