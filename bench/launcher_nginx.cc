@@ -282,26 +282,27 @@ int main(int argc, char** argv) {
                   l.cpu / c.cpu);
       if (quick) goto done;
       {
-      // 2. Many small bundles.
-      Result ls = RunLauncher(nginx, small, dir / "w-small", routines);
-      Result cs = RunCurl(nginx, small, dir / "c-small", routines);
-      const double perFrame = static_cast<double>(small.map.Count()) / static_cast<double>(ls.frames);
-      std::printf("2,000 x 16 KiB, %d parallel:\n", routines);
-      std::printf("  launcher (60 Hz): %s %.3f s, %lld frames, %.2f bundles per frame (target >= %.1f)\n",
-                  ls.ok ? "ok" : "FAILED", ls.seconds, static_cast<long long>(ls.frames), perFrame, 0.9 * routines);
-      std::printf("  curl multi:       %s %.3f s\n", cs.ok ? "ok" : "FAILED", cs.seconds);
-      std::printf("  writable list: %llu writes, %llu bytes written for a final list of %llu bytes = %.2fx (target <= 3)\n",
-                  static_cast<unsigned long long>(ls.listWrites), static_cast<unsigned long long>(ls.listBytes),
-                  static_cast<unsigned long long>(ls.listSize),
-                  static_cast<double>(ls.listBytes) / static_cast<double>(ls.listSize));
-      // The same with a write after every bundle, for contrast.
-      {
-        Net::ScopedSetting<double> every(Main::LauncherSettings::ListSaveSeconds, 0.0);
-        Result e = RunLauncher(nginx, small, dir / "w-every", routines);
-        std::printf("  (a write after every bundle: %llu writes, %.1f MiB written, %.3f s)\n",
-                    static_cast<unsigned long long>(e.listWrites),
-                    static_cast<double>(e.listBytes) / (1024.0 * 1024.0), e.seconds);
-      }
+        // 2. Many small bundles.
+        Result ls = RunLauncher(nginx, small, dir / "w-small", routines);
+        Result cs = RunCurl(nginx, small, dir / "c-small", routines);
+        const double perFrame = static_cast<double>(small.map.Count()) / static_cast<double>(ls.frames);
+        std::printf("2,000 x 16 KiB, %d parallel:\n", routines);
+        std::printf("  launcher (60 Hz): %s %.3f s, %lld frames, %.2f bundles per frame (target >= %.1f)\n",
+                    ls.ok ? "ok" : "FAILED", ls.seconds, static_cast<long long>(ls.frames), perFrame, 0.9 * routines);
+        std::printf("  curl multi:       %s %.3f s\n", cs.ok ? "ok" : "FAILED", cs.seconds);
+        std::printf(
+            "  writable list: %llu writes, %llu bytes written for a final list of %llu bytes = %.2fx (target <= 3)\n",
+            static_cast<unsigned long long>(ls.listWrites), static_cast<unsigned long long>(ls.listBytes),
+            static_cast<unsigned long long>(ls.listSize),
+            static_cast<double>(ls.listBytes) / static_cast<double>(ls.listSize));
+        // The same with a write after every bundle, for contrast.
+        {
+          Net::ScopedSetting<double> every(Main::LauncherSettings::ListSaveSeconds, 0.0);
+          Result e = RunLauncher(nginx, small, dir / "w-every", routines);
+          std::printf("  (a write after every bundle: %llu writes, %.1f MiB written, %.3f s)\n",
+                      static_cast<unsigned long long>(e.listWrites),
+                      static_cast<double>(e.listBytes) / (1024.0 * 1024.0), e.seconds);
+        }
       }
     done:;
     }

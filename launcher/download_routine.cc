@@ -182,7 +182,8 @@ bool DownloadRoutine::SeedMd5FromWorkFile() {
   if (in == nullptr) return false;
   std::vector<uint8_t> chunk(64 * 1024);
   size_t n = 0;
-  while ((n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) m_Md5.Update(std::span<const uint8_t>(chunk.data(), n));
+  while ((n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0)
+    m_Md5.Update(std::span<const uint8_t>(chunk.data(), n));
   const bool ok = std::ferror(in) == 0;
   std::fclose(in);
   return ok;

@@ -203,10 +203,10 @@ TEST_F(DownloadRoutineTest, ManySmallPiecesOverManyFramesGiveTheExactFile) {
 TEST_F(DownloadRoutineTest, ResumedDigestCoversTheWorkFileAndRestartsWithIt) {
   struct Case {
     std::string name;
-    std::string prefix;   // in the work file, with a matching preference
-    int status;           // of the answer to the range request
-    std::string answer;   // its body
-    bool firstTryLands;   // the first try gives the right file
+    std::string prefix;  // in the work file, with a matching preference
+    int status;          // of the answer to the range request
+    std::string answer;  // its body
+    bool firstTryLands;  // the first try gives the right file
   };
   const std::string body = "0123456789abcdef";
   const std::vector<Case> cases = {

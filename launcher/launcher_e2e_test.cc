@@ -106,6 +106,24 @@ class LauncherE2E : public ::testing::Test {
   bool TookOverAndFinished() const { return Logged(kTookOver) && !scene_.form; }
   std::vector<std::string> Errors() const { return world_->GetConsole().Texts(LogLevel::Error); }
 
+  // The demo's options for a run against `url` on this test's folders
+  // (every write flushed, so a kill leaves exactly what was received).
+  std::vector<std::string> DemoArgs(const std::string& url) const {
+    return {"--source-url",
+            url,
+            "--public-key",
+            Net::Ed25519KeyToHex(set_.keys.PublicKey),
+            "--writable",
+            writable_.string(),
+            "--packaged",
+            packaged_.string(),
+            "--flush-size",
+            "0",
+            "--quiet",
+            "--time-limit",
+            "60"};
+  }
+
   std::string UrlPath(std::string_view bundle) const { return "/1.0.0/Android/" + std::string(bundle); }
   std::vector<TestSupport::RecordedRequest> RequestsFor(std::string_view bundle) const {
     std::vector<TestSupport::RecordedRequest> out;
@@ -356,19 +374,7 @@ TEST_F(LauncherE2E, ResumeAfterAKill) {
   const std::string music = "game/audio/music.respack";
   constexpr uint64_t kStall = 60000;
   server_->SetFault(UrlPath(music), TestSupport::FaultPlan::Stall(kStall));
-  const std::vector<std::string> args = {"--source-url",
-                                         server_->Url("/"),
-                                         "--public-key",
-                                         Net::Ed25519KeyToHex(set_.keys.PublicKey),
-                                         "--writable",
-                                         writable_.string(),
-                                         "--packaged",
-                                         packaged_.string(),
-                                         "--flush-size",
-                                         "0",
-                                         "--quiet",
-                                         "--time-limit",
-                                         "60"};
+  const std::vector<std::string> args = DemoArgs(server_->Url("/"));
   pid_t pid = StartDemo(args);
   ASSERT_GT(pid, 0);
   const fs::path work = writable_ / (music + ".temp");
@@ -402,18 +408,13 @@ TEST_F(LauncherE2E, AgainstNginxFirstInstallAndResumeAfterAKill) {
                  << "): install nginx-light (.ci/packages) to run this case";
   const std::string bundle = "game/ui/common.respack";  // the first in remote order
   const uint64_t size = set_.map.Find(bundle)->Size;
-  auto args = [&](const std::string& url) {
-    return std::vector<std::string>{"--source-url", url, "--public-key", Net::Ed25519KeyToHex(set_.keys.PublicKey),
-                                    "--writable", writable_.string(), "--packaged", packaged_.string(),
-                                    "--flush-size", "0", "--quiet", "--time-limit", "60"};
-  };
   const fs::path work = writable_ / (bundle + ".temp");
   uint64_t killedAt = 0;
   {
     // Slow enough to catch the bundle in the middle.
     TestSupport::NginxServer slow(root_ / "nginx-slow", set_.serverRoot, {.limitRate = "32k", .accessLog = false});
     ASSERT_TRUE(slow.Running()) << "see " << slow.ErrorLog();
-    pid_t pid = StartDemo(args(slow.Url()));
+    pid_t pid = StartDemo(DemoArgs(slow.Url()));
     ASSERT_GT(pid, 0);
     const auto end = std::chrono::steady_clock::now() + 60s;
     std::error_code ec;
@@ -427,7 +428,7 @@ TEST_F(LauncherE2E, AgainstNginxFirstInstallAndResumeAfterAKill) {
   }
   TestSupport::NginxServer nginx(root_ / "nginx", set_.serverRoot, {.limitRate = "", .accessLog = true});
   ASSERT_TRUE(nginx.Running()) << "see " << nginx.ErrorLog();
-  pid_t pid = StartDemo(args(nginx.Url()));
+  pid_t pid = StartDemo(DemoArgs(nginx.Url()));
   ASSERT_GT(pid, 0);
   EXPECT_EQ(WaitExit(pid, 90), 0);
   nginx.Stop();

@@ -68,7 +68,8 @@ void WebRequest::SetBody(std::vector<uint8_t> body) {
 }
 
 void WebRequest::StreamResponse(bool stream) {
-  if (sent_ || disposed_) throw Net::InvalidOperationError("The body handling cannot change once the request was sent.");
+  if (sent_ || disposed_)
+    throw Net::InvalidOperationError("The body handling cannot change once the request was sent.");
   stream_ = stream;
 }
 

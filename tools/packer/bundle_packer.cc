@@ -8,16 +8,16 @@
 
 #include <algorithm>
 #include <fstream>
-#include <optional>
 #include <iterator>
+#include <optional>
 #include <ostream>
 
 #include "launcher/version_list_writer.h"
 #include "platform/core/errors.h"
 #include "platform/crypto/digest.h"
-#include "platform/files/files.h"
 #include "platform/crypto/hex.h"
 #include "platform/engine/object_template.h"
+#include "platform/files/files.h"
 
 namespace Tools {
 
@@ -317,7 +317,8 @@ int PackerMain(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (cmd == "verify") {
       if (args.size() != 4 || args[1] != "--public-key") return usage("verify takes --public-key HEX BUNDLE");
       Net::Ed25519Key key{};
-      if (!publicKey(args[2], key)) return usage("--public-key: expected 64 hexadecimal digits, got \"" + args[2] + "\"");
+      if (!publicKey(args[2], key))
+        return usage("--public-key: expected 64 hexadecimal digits, got \"" + args[2] + "\"");
       std::string report;
       bool ok = VerifyBundle(args[3], key, report);
       if (ok) {

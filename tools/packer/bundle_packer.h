@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/crypto/ed25519.h"
