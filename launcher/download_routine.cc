@@ -132,6 +132,7 @@ std::string DownloadRoutine::DownloadUrl() const {
 }
 
 void DownloadRoutine::DownloadInner() {
+  WaitHash();
   auto& prefs = RunningWorld().GetPreferences();
   auto length = FileLength(m_DownloadLocalFilePath);
   if (length) {
@@ -212,7 +213,14 @@ void DownloadRoutine::Send(std::shared_ptr<Engine::WebRequest> request) {
   m_StageWebRequest->Send();
 }
 
+void DownloadRoutine::WaitHash() {
+  if (!m_Hashing) return;
+  m_Hashing->Wait();
+  m_Hashing.reset();
+}
+
 void DownloadRoutine::Reset() {
+  WaitHash();
   if (m_StageWebRequest) {
     auto request = std::move(m_StageWebRequest);
     m_StageWebRequest = nullptr;
@@ -258,7 +266,10 @@ bool DownloadRoutine::Sava(std::span<const uint8_t> data, bool isComplete) {
   if (m_FileStream == nullptr) return true;
   if (!data.empty()) {
     if (std::fwrite(data.data(), 1, data.size(), m_FileStream) != data.size()) return false;
-    m_Md5.Update(data);
+    // Hashed on a worker while the frame goes on; `data` and the hasher are
+    // left alone until WaitHash.
+    WaitHash();
+    m_Hashing = Net::Task<void>::Run([md5 = &m_Md5, data] { md5->Update(data); });
   }
   m_CurrWaitFlushSize += static_cast<int64_t>(data.size());
   m_PrevWriteSize += data.size();
@@ -282,6 +293,7 @@ bool DownloadRoutine::CheckResponse() {
       CloseFile();
       m_FileStream = std::fopen(m_DownloadLocalFilePath.c_str(), "wb");
       m_BeginPos = 0;
+      WaitHash();
       m_Md5 = Net::Md5Hasher();
     }
     m_ResponseWritable = m_FileStream != nullptr;
@@ -326,6 +338,13 @@ void DownloadRoutine::OnUpdate() {
   }
   if (!m_StageWebRequest) return;
   auto request = m_StageWebRequest;
+  if (HashBusy() && !request->IsDone()) {
+    // The last poll's bytes are still being hashed: new ones wait at the
+    // transfer. Not a stall.
+    m_LastProgressTime = RunningWorld().TimeAsDouble();
+    return;
+  }
+  WaitHash();
   // The bytes since the last poll (the status and headers before them too).
   request->TakeReceived(m_Received);
   if (m_TotalSize == 0) m_TotalSize = ParseContentLength(request->GetResponseHeader("Content-Length"));
@@ -370,6 +389,7 @@ void DownloadRoutine::OnUpdate() {
   }
   Progress();
   const uint64_t fileSize = m_BeginPos + m_PrevWriteSize;
+  WaitHash();
   const std::string md5 = Net::ToHexLower(m_Md5.Final());
   Reset();
   if (fileSize != m_CurrResPackInfo.Size || !Md5Equals(md5, m_CurrResPackInfo.MD5)) {

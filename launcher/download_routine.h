@@ -4,9 +4,12 @@
 // player preference named by the bundle path, so an interrupted download
 // resumes with "Range: bytes={0}-" when the MD5 is unchanged. The body is
 // streamed: every poll appends the bytes received since the last one to
-// the work file and to an incremental MD5 (seeded once from the bytes
-// already in a resumed work file), so no response is kept whole in memory
-// and the check before the rename reads nothing again. A failed try is
+// the work file and feeds them to an incremental MD5 (seeded once from the
+// bytes already in a resumed work file), so no response is kept whole in
+// memory and the check before the rename reads nothing again. The MD5 of a
+// poll's bytes runs on a worker of the process-wide pool while the next
+// frame goes on; the next poll takes new bytes only once it finished (the
+// transfer waits meanwhile), so at most one poll's bytes are held here. A failed try is
 // retried at once up to DownloadManager::Retry times. On success the work
 // file is checked (length and MD5 against the remote entry), renamed into
 // place and recorded in the writable version list, then the completion is
@@ -33,6 +36,7 @@
 #include "platform/crypto/digest.h"
 #include "platform/engine/web_request.h"
 #include "platform/settings/setting.h"
+#include "platform/threading/task.h"
 
 namespace Main {
 
@@ -122,9 +126,13 @@ class DownloadRoutine : public std::enable_shared_from_this<DownloadRoutine> {
   double m_LastProgressTime = 0;
   bool m_CompleteWithoutRequest = false;
   bool m_Failed = false;
-  // The MD5 of the work file's bytes so far, and the bytes of one poll.
+  // The MD5 of the work file's bytes so far, the bytes of one poll, and the
+  // hash of those bytes while it runs (neither is touched meanwhile).
   Net::Md5Hasher m_Md5;
   std::vector<uint8_t> m_Received;
+  std::optional<Net::Task<void>> m_Hashing;
+  bool HashBusy() const { return m_Hashing && !m_Hashing->IsDone(); }
+  void WaitHash();
 };
 
 }  // namespace Main
