@@ -8,7 +8,8 @@
 //
 // 1. 16 x 8 MiB at the demo's real 60 Hz pacing: throughput and CPU time.
 // 2. 2,000 x 16 KiB: bundles handed over per frame, curl's time beside it;
-//    the writable list's bytes written against its final size.
+//    the writable list's bytes written against its final size (and the
+//    same for 500, to show the growth with the count).
 // 3. One 256 MiB bundle: peak RSS above the process's start.
 // Each side's files are checked against their MD5s after its run (outside
 // the timing).
@@ -253,6 +254,7 @@ int main(int argc, char** argv) {
   const Set big = MakeSet(www, "big", 16, 8u << 20);
   const Set small = MakeSet(www, "small", 2000, 16u << 10);
   const Set huge = MakeSet(www, "huge", 1, 256u << 20);
+  const Set quarter = MakeSet(www, "quarter", 500, 16u << 10);
   int rc = 0;
   {
     TestSupport::NginxServer nginx(dir / "nginx", www);
@@ -295,14 +297,16 @@ int main(int argc, char** argv) {
             static_cast<unsigned long long>(ls.listWrites), static_cast<unsigned long long>(ls.listBytes),
             static_cast<unsigned long long>(ls.listSize),
             static_cast<double>(ls.listBytes) / static_cast<double>(ls.listSize));
-        // The same with a write after every bundle, for contrast.
-        {
-          Net::ScopedSetting<double> every(Main::LauncherSettings::ListSaveSeconds, 0.0);
-          Result e = RunLauncher(nginx, small, dir / "w-every", routines);
-          std::printf("  (a write after every bundle: %llu writes, %.1f MiB written, %.3f s)\n",
-                      static_cast<unsigned long long>(e.listWrites),
-                      static_cast<double>(e.listBytes) / (1024.0 * 1024.0), e.seconds);
-        }
+        // A quarter of the count: the bytes written grow with the count, not
+      // its square.
+      {
+        Result q = RunLauncher(nginx, quarter, dir / "w-quarter", routines);
+        std::printf("  500 bundles: %llu writes, %llu bytes written for %llu = %.2fx; 2,000 wrote %.2fx as many bytes\n",
+                    static_cast<unsigned long long>(q.listWrites), static_cast<unsigned long long>(q.listBytes),
+                    static_cast<unsigned long long>(q.listSize),
+                    static_cast<double>(q.listBytes) / static_cast<double>(q.listSize),
+                    static_cast<double>(ls.listBytes) / static_cast<double>(q.listBytes));
+      }
       }
     done:;
     }

@@ -101,6 +101,8 @@ void ResourceManager::WriteVersionFile() {
   LocalAssetsManager::SaveVersionFile(*m_LocalAssetsVersionDic);
   m_VersionFileDirty = false;
   m_VersionFileWritten = true;
+  m_DirtyEntries = 0;
+  m_EntriesAtLastWrite = m_LocalAssetsVersionDic->Count();
   m_LastVersionFileWrite = EngineNow();
   ++m_VersionFileWrites;
   std::error_code ec;
@@ -112,12 +114,19 @@ void ResourceManager::SaveVersion(const ResPackInfoEntity& entity) {
   if (!m_LocalAssetsVersionDic) m_LocalAssetsVersionDic.emplace();
   m_LocalAssetsVersionDic->Set(entity.ResPackName, entity);
   m_VersionFileDirty = true;
+  ++m_DirtyEntries;
   SaveVersionIfDue();
 }
 
 void ResourceManager::SaveVersionIfDue() {
   if (!m_VersionFileDirty) return;
   if (m_VersionFileWritten && EngineNow() - m_LastVersionFileWrite < LauncherSettings::ListSaveSeconds.Get()) return;
+  // Besides the period, a write waits until the entries recorded since the
+  // last one are at least half as many as that one held: the sizes written
+  // grow geometrically, so a first install writes a few times the final
+  // list whatever its count (a crash then costs at most a third of the
+  // recorded bundles a second download).
+  if (m_VersionFileWritten && m_DirtyEntries * 2 < m_EntriesAtLastWrite) return;
   WriteVersionFile();
 }
 

@@ -61,8 +61,9 @@ class ResourceManager : public std::enable_shared_from_this<ResourceManager> {
   bool CheckVersionChangeSingle(std::string_view path) const;
   // Records a finished download in the writable list. The file is
   // rewritten at once when the last write is at least
-  // Launcher.ListSaveSeconds of engine time old; otherwise the list stays
-  // dirty until SaveVersionIfDue or FlushVersionFile writes it.
+  // Launcher.ListSaveSeconds of engine time old and the entries recorded
+  // since then are at least half as many as it held; otherwise the list
+  // stays dirty until SaveVersionIfDue or FlushVersionFile writes it.
   void SaveVersion(const ResPackInfoEntity& entity);
   // Called every frame: writes a dirty list once its period has passed.
   void SaveVersionIfDue();
@@ -125,6 +126,8 @@ class ResourceManager : public std::enable_shared_from_this<ResourceManager> {
   double m_LastVersionFileWrite = 0;
   uint64_t m_VersionFileWrites = 0;
   uint64_t m_VersionFileBytes = 0;
+  size_t m_DirtyEntries = 0;
+  size_t m_EntriesAtLastWrite = 0;
 };
 
 // MD5 texts compare ignoring ASCII case.
