@@ -27,7 +27,7 @@ inline Net::Setting<int32_t> DownloadStallSeconds{"Launcher.DownloadStallSeconds
 // Engine seconds between two writes of the writable version list while
 // downloads finish: a finished bundle marks the list dirty and it is
 // written at most once per period, once the entries recorded since the
-// last write are at least half as many as that write held (and always
+// last write are at least as many as that write held (and always
 // before "ResourceVersion" is set, before the check completes and at
 // quit). 0 drops the period. Default 1.
 inline Net::Setting<double> ListSaveSeconds{"Launcher.ListSaveSeconds", 1.0, 0.0, 3600.0};

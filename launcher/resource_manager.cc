@@ -122,11 +122,11 @@ void ResourceManager::SaveVersionIfDue() {
   if (!m_VersionFileDirty) return;
   if (m_VersionFileWritten && EngineNow() - m_LastVersionFileWrite < LauncherSettings::ListSaveSeconds.Get()) return;
   // Besides the period, a write waits until the entries recorded since the
-  // last one are at least half as many as that one held: the sizes written
-  // grow geometrically, so a first install writes a few times the final
-  // list whatever its count (a crash then costs at most a third of the
-  // recorded bundles a second download).
-  if (m_VersionFileWritten && m_DirtyEntries * 2 < m_EntriesAtLastWrite) return;
+  // last one are at least as many as that one held: the sizes written at
+  // least double, so a first install writes about three times the final
+  // list whatever its count (a crash then costs at most the bundles of the
+  // second half a new download).
+  if (m_VersionFileWritten && m_DirtyEntries < m_EntriesAtLastWrite) return;
   WriteVersionFile();
 }
 

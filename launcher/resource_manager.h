@@ -62,7 +62,7 @@ class ResourceManager : public std::enable_shared_from_this<ResourceManager> {
   // Records a finished download in the writable list. The file is
   // rewritten at once when the last write is at least
   // Launcher.ListSaveSeconds of engine time old and the entries recorded
-  // since then are at least half as many as it held; otherwise the list
+  // since then are at least as many as it held; otherwise the list
   // stays dirty until SaveVersionIfDue or FlushVersionFile writes it.
   void SaveVersion(const ResPackInfoEntity& entity);
   // Called every frame: writes a dirty list once its period has passed.
