@@ -298,15 +298,16 @@ int main(int argc, char** argv) {
             static_cast<unsigned long long>(ls.listSize),
             static_cast<double>(ls.listBytes) / static_cast<double>(ls.listSize));
         // A quarter of the count: the bytes written grow with the count, not
-      // its square.
-      {
-        Result q = RunLauncher(nginx, quarter, dir / "w-quarter", routines);
-        std::printf("  500 bundles: %llu writes, %llu bytes written for %llu = %.2fx; 2,000 wrote %.2fx as many bytes\n",
-                    static_cast<unsigned long long>(q.listWrites), static_cast<unsigned long long>(q.listBytes),
-                    static_cast<unsigned long long>(q.listSize),
-                    static_cast<double>(q.listBytes) / static_cast<double>(q.listSize),
-                    static_cast<double>(ls.listBytes) / static_cast<double>(q.listBytes));
-      }
+        // its square.
+        {
+          Result q = RunLauncher(nginx, quarter, dir / "w-quarter", routines);
+          std::printf(
+              "  500 bundles: %llu writes, %llu bytes written for %llu = %.2fx; 2,000 wrote %.2fx as many bytes\n",
+              static_cast<unsigned long long>(q.listWrites), static_cast<unsigned long long>(q.listBytes),
+              static_cast<unsigned long long>(q.listSize),
+              static_cast<double>(q.listBytes) / static_cast<double>(q.listSize),
+              static_cast<double>(ls.listBytes) / static_cast<double>(q.listBytes));
+        }
       }
     done:;
     }
