@@ -46,6 +46,9 @@ class NginxServer {
     fs::create_directories(dir / "tmp");
     port_ = FreePort();
     std::ofstream conf(dir / "nginx.conf");
+    // Run by root, the worker stays root, so it reads the caller's folders
+    // whatever their mode (the server listens on loopback only).
+    if (::geteuid() == 0) conf << "user root;\n";
     conf << "worker_processes 1;\ndaemon off;\npid " << (dir / "nginx.pid").string() << ";\nerror_log "
          << (dir / "error.log").string() << ";\nevents { worker_connections 256; }\nhttp {\n"
          << "  client_body_temp_path " << (dir / "tmp").string() << ";\n  sendfile on;\n"
