@@ -15,7 +15,8 @@ class ChannelConfigEntity {
   std::string SourceVersion = "1.0.0";
   std::string SourceUrl;
 
-  // SourceUrl, SourceVersion, "/Android/"; computed on the first read and
+  // SourceUrl (a folder: a closing "/" is added when it lacks one),
+  // SourceVersion, "/Android/"; computed on the first read and
   // kept, so later changes of either do not change it.
   const std::string& RealSourceUrl();
 

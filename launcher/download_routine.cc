@@ -132,6 +132,7 @@ std::string DownloadRoutine::DownloadUrl() const {
 }
 
 void DownloadRoutine::DownloadInner() {
+  WaitHash();
   auto& prefs = RunningWorld().GetPreferences();
   auto length = FileLength(m_DownloadLocalFilePath);
   if (length) {
@@ -144,6 +145,10 @@ void DownloadRoutine::DownloadInner() {
         return;
       }
       m_BeginPos = *length;
+      if (!SeedMd5FromWorkFile()) {
+        Fail("The work file could not be read.");
+        return;
+      }
       Download(DownloadUrl(), m_BeginPos);
       return;
     }
@@ -168,16 +173,33 @@ void DownloadRoutine::BeginDownload() {
   }
   RunningWorld().GetPreferences().SetString(m_CurrFileUrl, m_CurrResPackInfo.MD5);
   m_BeginPos = 0;
+  m_Md5 = Net::Md5Hasher();
   Download(DownloadUrl());
+}
+
+bool DownloadRoutine::SeedMd5FromWorkFile() {
+  m_Md5 = Net::Md5Hasher();
+  std::FILE* in = std::fopen(m_DownloadLocalFilePath.c_str(), "rb");
+  if (in == nullptr) return false;
+  std::vector<uint8_t> chunk(64 * 1024);
+  size_t n = 0;
+  while ((n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0)
+    m_Md5.Update(std::span<const uint8_t>(chunk.data(), n));
+  const bool ok = std::ferror(in) == 0;
+  std::fclose(in);
+  return ok;
 }
 
 void DownloadRoutine::Download(const std::string& url) {
   m_RangeSent = false;
-  Send(Engine::WebRequest::Get(url));
+  auto request = Engine::WebRequest::Get(url);
+  request->StreamResponse(true);
+  Send(std::move(request));
 }
 
 void DownloadRoutine::Download(const std::string& url, uint64_t beginPos) {
   auto request = Engine::WebRequest::Get(url);
+  request->StreamResponse(true);
   request->SetRequestHeader("Range", Net::Format("bytes={0}-", beginPos));
   m_RangeSent = true;
   Send(std::move(request));
@@ -191,7 +213,14 @@ void DownloadRoutine::Send(std::shared_ptr<Engine::WebRequest> request) {
   m_StageWebRequest->Send();
 }
 
+void DownloadRoutine::WaitHash() {
+  if (!m_Hashing) return;
+  m_Hashing->Wait();
+  m_Hashing.reset();
+}
+
 void DownloadRoutine::Reset() {
+  WaitHash();
   if (m_StageWebRequest) {
     auto request = std::move(m_StageWebRequest);
     m_StageWebRequest = nullptr;
@@ -202,6 +231,7 @@ void DownloadRoutine::Reset() {
   m_PrevWriteSize = 0;
   m_TotalSize = 0;
   m_CurrDownloaderSize = 0;
+  m_Received.clear();
 }
 
 void DownloadRoutine::CloseFile() {
@@ -232,15 +262,17 @@ void DownloadRoutine::Fail(const std::string& error) {
   DownloadInner();
 }
 
-bool DownloadRoutine::Sava(const std::vector<uint8_t>& data, bool isComplete) {
-  if (data.empty() || m_FileStream == nullptr) return true;
-  uint64_t written = 0;
-  if (data.size() > m_PrevWriteSize) {
-    written = data.size() - m_PrevWriteSize;
-    if (std::fwrite(data.data() + m_PrevWriteSize, 1, written, m_FileStream) != written) return false;
+bool DownloadRoutine::Sava(std::span<const uint8_t> data, bool isComplete) {
+  if (m_FileStream == nullptr) return true;
+  if (!data.empty()) {
+    if (std::fwrite(data.data(), 1, data.size(), m_FileStream) != data.size()) return false;
+    // Hashed on a worker while the frame goes on; `data` and the hasher are
+    // left alone until WaitHash.
+    WaitHash();
+    m_Hashing = Net::Task<void>::Run([md5 = &m_Md5, data] { md5->Update(data); });
   }
-  m_CurrWaitFlushSize += static_cast<int64_t>(written);
-  m_PrevWriteSize = data.size();
+  m_CurrWaitFlushSize += static_cast<int64_t>(data.size());
+  m_PrevWriteSize += data.size();
   if (m_CurrWaitFlushSize >= ManagerFlushSize() || isComplete) {
     m_CurrWaitFlushSize = 0;
     if (std::fflush(m_FileStream) != 0) return false;
@@ -261,6 +293,8 @@ bool DownloadRoutine::CheckResponse() {
       CloseFile();
       m_FileStream = std::fopen(m_DownloadLocalFilePath.c_str(), "wb");
       m_BeginPos = 0;
+      WaitHash();
+      m_Md5 = Net::Md5Hasher();
     }
     m_ResponseWritable = m_FileStream != nullptr;
   }
@@ -304,13 +338,23 @@ void DownloadRoutine::OnUpdate() {
   }
   if (!m_StageWebRequest) return;
   auto request = m_StageWebRequest;
+  if (HashBusy() && !request->IsDone()) {
+    // The last poll's bytes are still being hashed: new ones wait at the
+    // transfer. Not a stall.
+    m_LastProgressTime = RunningWorld().TimeAsDouble();
+    return;
+  }
+  WaitHash();
+  // The bytes since the last poll (the status and headers before them too).
+  request->TakeReceived(m_Received);
   if (m_TotalSize == 0) m_TotalSize = ParseContentLength(request->GetResponseHeader("Content-Length"));
   const bool writable = CheckResponse();
+  const std::span<const uint8_t> received(m_Received);
   if (!request->IsDone()) {
-    if (request->DownloadedBytes() > m_CurrDownloaderSize) {
-      m_CurrDownloaderSize = request->DownloadedBytes();
+    if (!received.empty()) {
+      m_CurrDownloaderSize += received.size();
       m_LastProgressTime = RunningWorld().TimeAsDouble();
-      if (writable && !Sava(request->Data(), false)) {
+      if (writable && !Sava(received, false)) {
         Fail("The work file could not be written.");
         return;
       }
@@ -325,7 +369,7 @@ void DownloadRoutine::OnUpdate() {
     std::string error = request->Error();
     // A body cut short is a valid prefix: keep it, so the retry resumes
     // after the last byte received.
-    if (writable) Sava(request->Data(), true);
+    if (writable) Sava(received, true);
     if (request->ResponseCode() == 416) {
       // The range was refused: start afresh on the retry.
       Reset();
@@ -338,14 +382,17 @@ void DownloadRoutine::OnUpdate() {
     Fail(Net::Format("Unexpected response status {0}.", request->ResponseCode()));
     return;
   }
-  m_CurrDownloaderSize = request->DownloadedBytes();
-  if (!Sava(request->Data(), true)) {
+  m_CurrDownloaderSize += received.size();
+  if (!Sava(received, true)) {
     Fail("The work file could not be written.");
     return;
   }
   Progress();
+  const uint64_t fileSize = m_BeginPos + m_PrevWriteSize;
+  WaitHash();
+  const std::string md5 = Net::ToHexLower(m_Md5.Final());
   Reset();
-  if (!FileMatches(m_DownloadLocalFilePath, m_CurrResPackInfo.Size, m_CurrResPackInfo.MD5)) {
+  if (fileSize != m_CurrResPackInfo.Size || !Md5Equals(md5, m_CurrResPackInfo.MD5)) {
     DeleteWorkFile();
     Fail("The downloaded file does not match its size and MD5.");
     return;

@@ -2,8 +2,15 @@
 // One bundle download into the writable folder. The bytes go to a work file
 // (the final path followed by ".temp") whose bundle MD5 is kept in the
 // player preference named by the bundle path, so an interrupted download
-// resumes with "Range: bytes={0}-" when the MD5 is unchanged. A failed try
-// is retried at once up to DownloadManager::Retry times. On success the work
+// resumes with "Range: bytes={0}-" when the MD5 is unchanged. The body is
+// streamed: every poll appends the bytes received since the last one to
+// the work file and feeds them to an incremental MD5 (seeded once from the
+// bytes already in a resumed work file), so no response is kept whole in
+// memory and the check before the rename reads nothing again. The MD5 of a
+// poll's bytes runs on a worker of the process-wide pool while the next
+// frame goes on; the next poll takes new bytes only once it finished (the
+// transfer waits meanwhile), so at most one poll's bytes are held here. A failed try is
+// retried at once up to DownloadManager::Retry times. On success the work
 // file is checked (length and MD5 against the remote entry), renamed into
 // place and recorded in the writable version list, then the completion is
 // called. Polled once per frame by its owner; pooled (std::shared_ptr from
@@ -19,14 +26,17 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "launcher/launcher_settings.h"
 #include "launcher/res_pack_info_entity.h"
+#include "platform/crypto/digest.h"
 #include "platform/engine/web_request.h"
 #include "platform/settings/setting.h"
+#include "platform/threading/task.h"
 
 namespace Main {
 
@@ -76,8 +86,12 @@ class DownloadRoutine : public std::enable_shared_from_this<DownloadRoutine> {
   void BeginDownload();
   void Download(const std::string& url);
   void Download(const std::string& url, uint64_t beginPos);
-  // False when the work file cannot be written.
-  bool Sava(const std::vector<uint8_t>& data, bool isComplete);
+  // Appends the new bytes to the work file and the MD5; false when the work
+  // file cannot be written.
+  bool Sava(std::span<const uint8_t> data, bool isComplete);
+  // The MD5 restarts with the bytes already in the work file; false when
+  // they cannot be read.
+  bool SeedMd5FromWorkFile();
   // Whether the current response's body goes to the work file (200 or 206).
   bool CheckResponse();
   void Progress();
@@ -93,7 +107,7 @@ class DownloadRoutine : public std::enable_shared_from_this<DownloadRoutine> {
   std::shared_ptr<Engine::WebRequest> m_StageWebRequest;
   std::FILE* m_FileStream = nullptr;
   int64_t m_CurrWaitFlushSize = 0;
-  uint64_t m_PrevWriteSize = 0;
+  uint64_t m_PrevWriteSize = 0;  // bytes of the current response written
   uint64_t m_TotalSize = 0;
   uint64_t m_CurrDownloaderSize = 0;
   uint64_t m_BeginPos = 0;
@@ -112,6 +126,13 @@ class DownloadRoutine : public std::enable_shared_from_this<DownloadRoutine> {
   double m_LastProgressTime = 0;
   bool m_CompleteWithoutRequest = false;
   bool m_Failed = false;
+  // The MD5 of the work file's bytes so far, the bytes of one poll, and the
+  // hash of those bytes while it runs (neither is touched meanwhile).
+  Net::Md5Hasher m_Md5;
+  std::vector<uint8_t> m_Received;
+  std::optional<Net::Task<void>> m_Hashing;
+  bool HashBusy() const { return m_Hashing && !m_Hashing->IsDone(); }
+  void WaitHash();
 };
 
 }  // namespace Main

@@ -1,3 +1,4 @@
+// ctest-labels: concurrency
 #include "launcher/download_routine.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,82 @@ TEST_F(DownloadRoutineTest, CompletionMayRestartTheSameRoutine) {
   EXPECT_EQ(ReadFile(root_ / "b.bundle"), "second");
   EXPECT_FALSE(routine->IsDownloading());
   EXPECT_EQ(MainEntry::ClassObjectPool()->Dequeue<DownloadRoutine>(), routine);
+}
+
+// A body that arrives in many small pieces over many frames is streamed to
+// the work file: the exact bytes, checked by the incremental MD5, with no
+// copy of the body kept in the request.
+TEST_F(DownloadRoutineTest, ManySmallPiecesOverManyFramesGiveTheExactFile) {
+  std::string body;
+  for (int i = 0; i < 50000; ++i) body.push_back(static_cast<char>('a' + (i * 31 + i / 97) % 26));
+  Entry("big.bundle", body);
+  download_->FlushSize(4096);
+  int done = 0;
+  download_->BeginDownloadSingle("big.bundle", nullptr, [&](const std::string&) { ++done; });
+  ASSERT_TRUE(Last().StreamsResponse());
+  Last().SetResponseCode(200);
+  for (size_t at = 0; at < body.size(); at += 997) {
+    Append(Last(), std::string_view(body).substr(at, 997));
+    Frame();
+    EXPECT_TRUE(Last().Data().empty());
+  }
+  Last().Complete(Engine::WebResult::Success, 200, "");
+  Frame();
+  ASSERT_EQ(done, 1);
+  EXPECT_EQ(ReadFile(root_ / "big.bundle"), body);
+}
+
+// A resume seeds the MD5 from the bytes already in the work file: a right
+// prefix completes, a wrong one is caught before the rename (the work file
+// goes and the retry starts afresh). A 200 answer to the range rewrites the
+// file from 0 and the digest with it; a 416 deletes the work file and the
+// retry starts afresh.
+TEST_F(DownloadRoutineTest, ResumedDigestCoversTheWorkFileAndRestartsWithIt) {
+  struct Case {
+    std::string name;
+    std::string prefix;  // in the work file, with a matching preference
+    int status;          // of the answer to the range request
+    std::string answer;  // its body
+    bool firstTryLands;  // the first try gives the right file
+  };
+  const std::string body = "0123456789abcdef";
+  const std::vector<Case> cases = {
+      {"right prefix", "012345", 206, "6789abcdef", true},
+      {"wrong prefix", "XXXXXX", 206, "6789abcdef", false},
+      {"200 rewrites", "XXXXXX", 200, body, true},
+      {"416 restarts", "XXXXXX", 416, "", false},
+  };
+  for (const auto& c : cases) {
+    transport_->requests.clear();
+    const std::string name = "r" + std::to_string(&c - cases.data()) + ".bundle";
+    auto e = Entry(name, body);
+    std::ofstream(root_ / (name + ".temp"), std::ios::binary) << c.prefix;
+    world_->GetPreferences().SetString(name, e.MD5);
+    int done = 0;
+    download_->BeginDownloadSingle(name, nullptr, [&](const std::string&) { ++done; });
+    ASSERT_EQ(transport_->requests.size(), 1u) << c.name;
+    EXPECT_EQ(Last().RequestHeaders().at(0).second, "bytes=6-") << c.name;
+    Last().SetResponseCode(c.status);
+    Append(Last(), c.answer);
+    Last().Complete(c.status == 416 ? Engine::WebResult::ProtocolError : Engine::WebResult::Success, c.status, "");
+    Frame();
+    if (c.firstTryLands) {
+      EXPECT_EQ(done, 1) << c.name;
+      EXPECT_EQ(ReadFile(root_ / name), body) << c.name;
+      continue;
+    }
+    // The retry is a plain GET of the whole bundle into a fresh work file.
+    ASSERT_EQ(transport_->requests.size(), 2u) << c.name;
+    EXPECT_TRUE(Last().RequestHeaders().empty()) << c.name;
+    EXPECT_FALSE(fs::exists(root_ / name)) << c.name;
+    EXPECT_EQ(fs::file_size(root_ / (name + ".temp")), 0u) << c.name;
+    Last().SetResponseCode(200);
+    Append(Last(), body);
+    Last().Complete(Engine::WebResult::Success, 200, "");
+    Frame();
+    EXPECT_EQ(done, 1) << c.name;
+    EXPECT_EQ(ReadFile(root_ / name), body) << c.name;
+  }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "platform/crypto/hex.h"
 #include "platform/engine/world.h"
 #include "platform/hotupdate/hot_update_runtime.h"
+#include "platform/testsupport/nginx_server.h"
 #include "platform/testsupport/test_resource_server.h"
 
 namespace {
@@ -105,6 +106,24 @@ class LauncherE2E : public ::testing::Test {
   bool TookOverAndFinished() const { return Logged(kTookOver) && !scene_.form; }
   std::vector<std::string> Errors() const { return world_->GetConsole().Texts(LogLevel::Error); }
 
+  // The demo's options for a run against `url` on this test's folders
+  // (every write flushed, so a kill leaves exactly what was received).
+  std::vector<std::string> DemoArgs(const std::string& url) const {
+    return {"--source-url",
+            url,
+            "--public-key",
+            Net::Ed25519KeyToHex(set_.keys.PublicKey),
+            "--writable",
+            writable_.string(),
+            "--packaged",
+            packaged_.string(),
+            "--flush-size",
+            "0",
+            "--quiet",
+            "--time-limit",
+            "60"};
+  }
+
   std::string UrlPath(std::string_view bundle) const { return "/1.0.0/Android/" + std::string(bundle); }
   std::vector<TestSupport::RecordedRequest> RequestsFor(std::string_view bundle) const {
     std::vector<TestSupport::RecordedRequest> out;
@@ -118,6 +137,9 @@ class LauncherE2E : public ::testing::Test {
     fs::copy_file(set_.File(bundle), writable_ / bundle, fs::copy_options::overwrite_existing);
   }
   void ExpectBundlesCurrent() {
+    // A bundle finished within the list's save period is written at the
+    // latest when the app quits; write it as the quit would.
+    if (auto rm = Main::MainEntry::ResourceManager()) rm->FlushVersionFile();
     for (const auto& [name, e] : set_.map) {
       if (!e.IsFirstData && name != kHotfix) continue;
       ASSERT_TRUE(fs::exists(writable_ / name)) << name;
@@ -144,17 +166,34 @@ class LauncherE2E : public ::testing::Test {
 };
 
 TEST_F(LauncherE2E, FirstInstallDownloadsLoadsModulesAndHandsOver) {
+  // A 0-byte first-install bundle comes through too.
+  std::ofstream(set_.File("game/empty.respack"), std::ios::binary);
+  set_.map.Set("game/empty.respack",
+               {"game/empty.respack", "d41d8cd98f00b204e9800998ecf8427e", 0, /*IsFirstData=*/true, false});
+  set_.WriteVersionFile();
   Start(Settings());
+  // Every launcher callback runs on the engine thread, never on the web
+  // layer's transfer thread.
+  const auto engineThread = std::this_thread::get_id();
+  std::vector<std::thread::id> callbackThreads;
+  auto rm = Main::MainEntry::ResourceManager();
+  rm->CheckVersionDownloadUpdate.Add(
+      [&](std::shared_ptr<BaseParams>) { callbackThreads.push_back(std::this_thread::get_id()); });
+  rm->CheckVersionDownloadComplete.Add([&] { callbackThreads.push_back(std::this_thread::get_id()); });
   ASSERT_TRUE(Pump([&] { return TookOverAndFinished() || !Errors().empty(); })) << "start-up did not finish";
   EXPECT_TRUE(Errors().empty()) << Errors().front();
   ExpectBundlesCurrent();
   for (const auto& [name, e] : set_.map) EXPECT_EQ(RequestsFor(name).size(), 1u) << name;
+  EXPECT_EQ(fs::file_size(writable_ / "game/empty.respack"), 0u);
+  ASSERT_FALSE(callbackThreads.empty());
+  for (const auto& id : callbackThreads) EXPECT_EQ(id, engineThread);
+  EXPECT_NE(world_->WebTransferThreadId(), engineThread);
 
   // Download progress counted the four first-install bundles, then the
   // preload texts, and the form removed itself.
   ASSERT_FALSE(texts_.empty());
   EXPECT_EQ(texts_.front().rfind("正在下载", 0), 0u) << texts_.front();
-  EXPECT_NE(std::find(texts_.begin(), texts_.end(), "正在下载4/4"), texts_.end());
+  EXPECT_NE(std::find(texts_.begin(), texts_.end(), "正在下载5/5"), texts_.end());
   EXPECT_EQ(texts_.back(), "正在加载资源100%");
   EXPECT_FALSE(world_->FindInScenes<Main::FormCheckVersion>(true));
 
@@ -239,6 +278,38 @@ TEST_F(LauncherE2E, ResumeWithinARunAfterACutBody) {
   ExpectBundlesCurrent();
 }
 
+// Quitting mid-transfer aborts the transfer, joins the transfer thread and
+// leaves the work file and its preference for the next start, which
+// resumes after the last byte written.
+TEST_F(LauncherE2E, QuitMidTransferLeavesTheWorkFileResumable) {
+  const std::string music = "game/audio/music.respack";
+  constexpr uint64_t kStall = 40000;
+  server_->SetFault(UrlPath(music), TestSupport::FaultPlan::Stall(kStall));
+  auto s = Settings();
+  s.Params->GradeParams[4] = {"Download_FlushSize", 0, 0, 0};
+  Start(s);
+  const fs::path work = writable_ / (music + ".temp");
+  std::error_code ec;
+  ASSERT_TRUE(Pump([&] { return fs::exists(work, ec) && fs::file_size(work, ec) == kStall; }));
+  world_->Quit();
+  EXPECT_EQ(world_->WebTransferThreadId(), std::thread::id());
+  EXPECT_EQ(world_->ActiveWebRequests(), 0u);
+  EXPECT_EQ(fs::file_size(work, ec), kStall);
+  world_.reset();
+
+  server_->ClearFaults();
+  server_->ClearRequests();
+  MakeWorld();
+  EXPECT_TRUE(world_->GetPreferences().HasKey(music));
+  Start(Settings());
+  ASSERT_TRUE(Pump([&] { return TookOverAndFinished() || !Errors().empty(); }));
+  EXPECT_TRUE(Errors().empty());
+  auto reqs = RequestsFor(music);
+  ASSERT_EQ(reqs.size(), 1u);
+  EXPECT_EQ(reqs[0].Header("Range").value_or(""), "bytes=" + std::to_string(kStall) + "-");
+  ExpectBundlesCurrent();
+}
+
 TEST_F(LauncherE2E, RemoteListMissingStopsWithUITipLogOut) {
   fs::remove(set_.listFolder / "VersionFile.bytes");
   Start(Settings());
@@ -303,19 +374,7 @@ TEST_F(LauncherE2E, ResumeAfterAKill) {
   const std::string music = "game/audio/music.respack";
   constexpr uint64_t kStall = 60000;
   server_->SetFault(UrlPath(music), TestSupport::FaultPlan::Stall(kStall));
-  const std::vector<std::string> args = {"--source-url",
-                                         server_->Url("/"),
-                                         "--public-key",
-                                         Net::Ed25519KeyToHex(set_.keys.PublicKey),
-                                         "--writable",
-                                         writable_.string(),
-                                         "--packaged",
-                                         packaged_.string(),
-                                         "--flush-size",
-                                         "0",
-                                         "--quiet",
-                                         "--time-limit",
-                                         "60"};
+  const std::vector<std::string> args = DemoArgs(server_->Url("/"));
   pid_t pid = StartDemo(args);
   ASSERT_GT(pid, 0);
   const fs::path work = writable_ / (music + ".temp");
@@ -335,6 +394,47 @@ TEST_F(LauncherE2E, ResumeAfterAKill) {
   auto reqs = RequestsFor(music);
   ASSERT_FALSE(reqs.empty());
   EXPECT_EQ(reqs[0].Header("Range").value_or(""), "bytes=" + std::to_string(kStall) + "-");
+  MakeWorld();
+  ExpectBundlesCurrent();
+}
+
+// Against a stock nginx (when installed): a first install through the demo
+// that is killed (SIGKILL) in the middle of a bundle, then resumed by a
+// second run, which asks for the rest with "Range: bytes={work file
+// length}-" and completes.
+TEST_F(LauncherE2E, AgainstNginxFirstInstallAndResumeAfterAKill) {
+  if (!TestSupport::NginxServer::Available())
+    GTEST_SKIP() << "nginx is not installed (" << TestSupport::NginxServer::kPath
+                 << "): install nginx-light (.ci/packages) to run this case";
+  const std::string bundle = "game/ui/common.respack";  // the first in remote order
+  const uint64_t size = set_.map.Find(bundle)->Size;
+  const fs::path work = writable_ / (bundle + ".temp");
+  uint64_t killedAt = 0;
+  {
+    // Slow enough to catch the bundle in the middle.
+    TestSupport::NginxServer slow(root_ / "nginx-slow", set_.serverRoot, {.limitRate = "32k", .accessLog = false});
+    ASSERT_TRUE(slow.Running()) << "see " << slow.ErrorLog();
+    pid_t pid = StartDemo(DemoArgs(slow.Url()));
+    ASSERT_GT(pid, 0);
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    std::error_code ec;
+    while (std::chrono::steady_clock::now() < end && !(fs::exists(work, ec) && fs::file_size(work, ec) >= 16384))
+      std::this_thread::sleep_for(20ms);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    killedAt = fs::file_size(work, ec);
+    ASSERT_GE(killedAt, 16384u) << "the bundle never reached its work file";
+    ASSERT_LT(killedAt, size);
+  }
+  TestSupport::NginxServer nginx(root_ / "nginx", set_.serverRoot, {.limitRate = "", .accessLog = true});
+  ASSERT_TRUE(nginx.Running()) << "see " << nginx.ErrorLog();
+  pid_t pid = StartDemo(DemoArgs(nginx.Url()));
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitExit(pid, 90), 0);
+  nginx.Stop();
+  const std::string want = "/1.0.0/Android/" + bundle + " \"bytes=" + std::to_string(killedAt) + "-\" 206";
+  const auto log = nginx.AccessLog();
+  EXPECT_NE(std::find(log.begin(), log.end(), want), log.end()) << want;
   MakeWorld();
   ExpectBundlesCurrent();
 }

@@ -24,4 +24,12 @@ inline Net::Setting<int32_t> HttpTimeoutSeconds{"Launcher.HttpTimeoutSeconds", 5
 // the try counts as failed. Default 30.
 inline Net::Setting<int32_t> DownloadStallSeconds{"Launcher.DownloadStallSeconds", 30, 1, 86400};
 
+// Engine seconds between two writes of the writable version list while
+// downloads finish: a finished bundle marks the list dirty and it is
+// written at most once per period, once the entries recorded since the
+// last write are at least as many as that write held (and always
+// before "ResourceVersion" is set, before the check completes and at
+// quit). 0 drops the period. Default 1.
+inline Net::Setting<double> ListSaveSeconds{"Launcher.ListSaveSeconds", 1.0, 0.0, 3600.0};
+
 }  // namespace Main::LauncherSettings

@@ -97,10 +97,14 @@ void MainEntry::OnCreate() {
 
 void MainEntry::OnUpdate() {
   if (auto d = Download()) d->OnUpdate();
+  // The finished bundles of this frame reach the writable list once its
+  // save period has passed.
+  if (auto rm = ResourceManager()) rm->SaveVersionIfDue();
 }
 
 void MainEntry::OnQuit() {
   if (auto d = Download()) d->Dispose();
+  if (auto rm = ResourceManager()) rm->FlushVersionFile();
 }
 
 }  // namespace Main

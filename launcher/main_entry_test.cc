@@ -80,6 +80,22 @@ TEST(MainEntryLog, FormatsOnlyWithArguments) {
                                               {LogLevel::Error, "wexleyLog==Procedure==42"}}));
 }
 
+// The base address is a folder: with or without its closing "/", the
+// version folder follows a "/".
+TEST(ChannelConfigEntity, RealSourceUrlJoinsTheBaseAsAFolder) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"http://cdn.test/res/", "http://cdn.test/res/1.0.0/Android/"},
+      {"http://cdn.test/res", "http://cdn.test/res/1.0.0/Android/"},
+      {"http://cdn.test", "http://cdn.test/1.0.0/Android/"},
+      {"http://cdn.test/", "http://cdn.test/1.0.0/Android/"},
+  };
+  for (const auto& [base, want] : cases) {
+    ChannelConfigEntity c;
+    c.SourceUrl = base;
+    EXPECT_EQ(c.RealSourceUrl(), want) << base;
+  }
+}
+
 TEST(ChannelConfigEntity, RealSourceUrlComputedOnce) {
   Net::ScopedSetting<std::string> url(LauncherSettings::SourceUrl, "http://127.0.0.1:9/res/");
   ChannelConfigEntity c;

@@ -7,6 +7,7 @@
 #include "launcher/download_manager.h"
 #include "launcher/http_routine.h"
 #include "launcher/json_helper.h"
+#include "launcher/launcher_settings.h"
 #include "launcher/local_assets_manager.h"
 #include "launcher/main_entry.h"
 #include "launcher/mmo_memory_stream.h"
@@ -86,13 +87,60 @@ bool ResourceManager::CheckVersionChangeSingle(std::string_view path) const {
   return Md5Equals(remote->MD5, found->MD5);
 }
 
+namespace {
+
+double EngineNow() {
+  Engine::World* world = Engine::World::Running();
+  return world ? world->TimeAsDouble() : 0.0;
+}
+
+}  // namespace
+
+void ResourceManager::WriteVersionFile() {
+  if (!m_LocalAssetsVersionDic) m_LocalAssetsVersionDic.emplace();
+  LocalAssetsManager::SaveVersionFile(*m_LocalAssetsVersionDic);
+  m_VersionFileDirty = false;
+  m_VersionFileWritten = true;
+  m_DirtyEntries = 0;
+  m_EntriesAtLastWrite = m_LocalAssetsVersionDic->Count();
+  m_LastVersionFileWrite = EngineNow();
+  ++m_VersionFileWrites;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(LocalAssetsManager::LocalVersionFilePath(), ec);
+  if (!ec) m_VersionFileBytes += size;
+}
+
 void ResourceManager::SaveVersion(const ResPackInfoEntity& entity) {
   if (!m_LocalAssetsVersionDic) m_LocalAssetsVersionDic.emplace();
   m_LocalAssetsVersionDic->Set(entity.ResPackName, entity);
-  LocalAssetsManager::SaveVersionFile(*m_LocalAssetsVersionDic);
+  m_VersionFileDirty = true;
+  ++m_DirtyEntries;
+  SaveVersionIfDue();
+}
+
+void ResourceManager::SaveVersionIfDue() {
+  if (!m_VersionFileDirty) return;
+  if (m_VersionFileWritten && EngineNow() - m_LastVersionFileWrite < LauncherSettings::ListSaveSeconds.Get()) return;
+  // Besides the period, a write waits until the entries recorded since the
+  // last one are at least as many as that one held: the sizes written at
+  // least double, so a first install writes about three times the final
+  // list whatever its count (a crash then costs at most the bundles of the
+  // second half a new download).
+  if (m_VersionFileWritten && m_DirtyEntries < m_EntriesAtLastWrite) return;
+  WriteVersionFile();
+}
+
+void ResourceManager::FlushVersionFile() {
+  if (m_VersionFileDirty) WriteVersionFile();
+}
+
+void ResourceManager::Complete() {
+  FlushVersionFile();
+  if (CheckVersionComplete) CheckVersionComplete();
 }
 
 void ResourceManager::SetResourceVersion() {
+  FlushVersionFile();
   m_LocalAssetsVersion = m_CDNVersion;
   LocalAssetsManager::SetResourceVersion(m_LocalAssetsVersion);
 }
@@ -173,7 +221,7 @@ void ResourceManager::CheckVersionChange() {
     BeginCheckVersionChange();
   } else {
     MainEntry::Log(LogCategory::Resource, "可写区版本号和CDN版本号一致 进入预加载流程");
-    if (CheckVersionComplete) CheckVersionComplete();
+    Complete();
   }
 }
 
@@ -204,7 +252,7 @@ void ResourceManager::OnDownloadMulitComplete() {
   if (auto pool = MainEntry::ClassObjectPool(); pool && m_DownloadingParams) pool->Enqueue(m_DownloadingParams);
   m_DownloadingParams.reset();
   MainEntry::Log(LogCategory::Resource, "检查更新下载完毕 进入预加载流程");
-  if (CheckVersionComplete) CheckVersionComplete();
+  Complete();
 }
 
 void ResourceManager::BeginMulit(const std::vector<std::string>& list) {
@@ -255,16 +303,20 @@ void ResourceManager::BeginCheckVersionChange() {
   }
   MainEntry::Log(LogCategory::Resource, "删除旧资源=>{0}", JsonHelper::ToJson(deleteList));
   // A deleted file leaves the writable list too, so that it never counts as
-  // current; a refused name is logged and left alone.
+  // current, and its unfinished work file and that file's preference go
+  // with it; a refused name is logged and left alone.
   bool listChanged = false;
   for (const auto& name : deleteList) {
     auto path = LocalAssetsManager::ResPackPath(name);
     if (!path) continue;
     std::error_code ec;
     if (std::filesystem::exists(*path, ec)) std::filesystem::remove(*path, ec);
+    std::filesystem::remove(*path + ".temp", ec);
+    if (auto* world = Engine::World::Running(); world && world->GetPreferences().HasKey(name))
+      world->GetPreferences().DeleteKey(name);
     if (m_LocalAssetsVersionDic && m_LocalAssetsVersionDic->Remove(name)) listChanged = true;
   }
-  if (listChanged) LocalAssetsManager::SaveVersionFile(*m_LocalAssetsVersionDic);
+  if (listChanged) WriteVersionFile();
   for (const auto& [name, remote] : m_CDNVersionDic) {
     if (!remote.IsFirstData) continue;
     if (m_LocalAssetsVersionDic && m_LocalAssetsVersionDic->ContainsKey(name)) continue;
@@ -283,7 +335,7 @@ void ResourceManager::InitVersionFileFormShippedFilesToLocal() {
   ResPackMap map;
   for (const auto& [name, e] : m_ShippedFilesVersionDic) map.Set(name, e);
   m_LocalAssetsVersionDic = std::move(map);
-  LocalAssetsManager::SaveVersionFile(*m_LocalAssetsVersionDic);
+  WriteVersionFile();
   m_LocalAssetsVersion = m_ShippedFilesVersion;
   LocalAssetsManager::SetResourceVersion(m_LocalAssetsVersion);
 }

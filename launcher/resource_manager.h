@@ -59,9 +59,22 @@ class ResourceManager : public std::enable_shared_from_this<ResourceManager> {
   // True when the remote entry's MD5 equals (ignoring ASCII case) the
   // writable entry's, or without one the packaged entry's.
   bool CheckVersionChangeSingle(std::string_view path) const;
-  // Records a finished download in the writable list and rewrites its file.
+  // Records a finished download in the writable list. The file is
+  // rewritten at once when the last write is at least
+  // Launcher.ListSaveSeconds of engine time old and the entries recorded
+  // since then are at least as many as it held; otherwise the list
+  // stays dirty until SaveVersionIfDue or FlushVersionFile writes it.
   void SaveVersion(const ResPackInfoEntity& entity);
-  // The writable version := the remote version, also in "ResourceVersion".
+  // Called every frame: writes a dirty list once its period has passed.
+  void SaveVersionIfDue();
+  // Writes a dirty list now (at quit, and before the version is recorded).
+  void FlushVersionFile();
+  bool VersionFileDirty() const noexcept { return m_VersionFileDirty; }
+  // Writes of the writable list file so far (for tests and benchmarks).
+  uint64_t VersionFileWrites() const noexcept { return m_VersionFileWrites; }
+  uint64_t VersionFileBytesWritten() const noexcept { return m_VersionFileBytes; }
+  // The writable version := the remote version, also in "ResourceVersion";
+  // a dirty list is written first, so the version never outruns its entries.
   void SetResourceVersion();
 
   // Events of the download phase, for the check-version form.
@@ -93,6 +106,8 @@ class ResourceManager : public std::enable_shared_from_this<ResourceManager> {
   void OnDownloadMulitComplete();
   void InitVersionFileFormShippedFilesToLocal();
   void BeginMulit(const std::vector<std::string>& list);
+  void WriteVersionFile();
+  void Complete();
 
   std::shared_ptr<Main::ShippedFilesManager> m_ShippedFilesManager;
   std::shared_ptr<Main::LocalAssetsManager> m_LocalAssetsManager;
@@ -106,6 +121,13 @@ class ResourceManager : public std::enable_shared_from_this<ResourceManager> {
   ResPackMap m_CDNVersionDic;
   std::string m_LocalAssetsVersion;
   std::optional<ResPackMap> m_LocalAssetsVersionDic;
+  bool m_VersionFileDirty = false;
+  bool m_VersionFileWritten = false;
+  double m_LastVersionFileWrite = 0;
+  uint64_t m_VersionFileWrites = 0;
+  uint64_t m_VersionFileBytes = 0;
+  size_t m_DirtyEntries = 0;
+  size_t m_EntriesAtLastWrite = 0;
 };
 
 // MD5 texts compare ignoring ASCII case.

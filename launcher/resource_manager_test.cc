@@ -376,3 +376,97 @@ TEST_F(VersionCheck, VersionOnlyRemoteListDeletesEveryWritableBundle) {
 #endif
 
 }  // namespace
+
+namespace {
+
+// Writes of the writable list while many bundles finish: at most one per
+// Launcher.ListSaveSeconds of engine time (the manual clock steps 1/60 s a
+// frame), the last one before "ResourceVersion", and the list complete.
+TEST_F(VersionCheck, ListWritesCoalesceAndPrecedeTheVersion) {
+  Net::ScopedSetting<double> period(LauncherSettings::ListSaveSeconds, 0.25);
+  for (int i = 0; i < 60; ++i) RemoteFile("b" + std::to_string(i), std::string(100 + i, 'x'), true);
+  const int64_t firstFrame = world_->FrameCount();
+  ASSERT_TRUE(Run());
+  const double seconds = static_cast<double>(world_->FrameCount() - firstFrame) / 60.0;
+  EXPECT_GE(rm_->VersionFileWrites(), 1u);
+  EXPECT_LE(rm_->VersionFileWrites(), static_cast<uint64_t>(seconds / 0.25) + 2) << seconds << " s";
+  EXPECT_FALSE(rm_->VersionFileDirty());
+  std::string version;
+  auto list = WritableList(version);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(version, "2");
+  EXPECT_EQ(list->Count(), 60u);
+}
+
+TEST_F(VersionCheck, ListWritesAtMostOncePerPeriodUnderManyCompletions) {
+  Net::ScopedSetting<double> period(LauncherSettings::ListSaveSeconds, 1.0);
+  RemoteFile("a", "aaa", true);
+  Writable({}, "1");
+  ASSERT_TRUE(Run());
+  const uint64_t before = rm_->VersionFileWrites();
+  // Many completions inside one period: one write at once at most, the rest
+  // wait for the period; a frame past it writes them together.
+  for (int i = 0; i < 50; ++i) rm_->SaveVersion(Entry("x" + std::to_string(i), "00", 1));
+  EXPECT_LE(rm_->VersionFileWrites(), before + 1);
+  EXPECT_TRUE(rm_->VersionFileDirty());
+  const uint64_t inPeriod = rm_->VersionFileWrites();
+  for (int f = 0; f < 30; ++f) world_->PumpFrame();  // half a period
+  EXPECT_EQ(rm_->VersionFileWrites(), inPeriod);
+  for (int f = 0; f < 40; ++f) world_->PumpFrame();
+  EXPECT_EQ(rm_->VersionFileWrites(), inPeriod + 1);
+  EXPECT_FALSE(rm_->VersionFileDirty());
+  std::string version;
+  EXPECT_EQ(WritableList(version)->Count(), 51u);
+}
+
+// What a crash leaves. Before a pending write: bundles in place that the
+// list lacks, the old version; the next start fetches those again (and
+// checks their MD5), nothing else. Between the list write and the version:
+// a complete list with the old version; the next start fetches nothing.
+TEST_F(VersionCheck, ACrashAtEitherPointLeavesAConsistentPair) {
+  RemoteFile("a", "aaa", true);
+  RemoteFile("b", "bbb", true);
+  RemoteFile("c", "ccc", true);
+  for (const char* n : {"a", "b", "c"}) WritableFile(n, std::string(3, n[0]));
+  ResPackMap recorded;
+  recorded.Set("a", *remote_.Find("a"));
+  Writable(recorded, "1");
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(BundleRequests(), (std::vector<std::string>{"b", "c"}));
+  std::string version;
+  EXPECT_EQ(WritableList(version)->Count(), 3u);
+  EXPECT_EQ(version, "2");
+}
+
+TEST_F(VersionCheck, ACrashAfterTheListWriteFetchesNothing) {
+  RemoteFile("a", "aaa", true);
+  RemoteFile("b", "bbb", true);
+  for (const char* n : {"a", "b"}) WritableFile(n, std::string(3, n[0]));
+  Writable(remote_, "1");
+  ASSERT_TRUE(Run());
+  EXPECT_TRUE(BundleRequests().empty());
+  std::string version;
+  EXPECT_EQ(WritableList(version)->Count(), 2u);
+  EXPECT_EQ(version, "2");
+}
+
+// A bundle the plan drops takes its unfinished work file and that file's
+// preference with it.
+TEST_F(VersionCheck, ADroppedBundleTakesItsWorkFileAndPreference) {
+  RemoteFile("kept", "k", false);
+  ResPackMap local;
+  local.Set("kept", *remote_.Find("kept"));
+  local.Set("gone", Entry("gone", "00", 5));
+  WritableFile("kept", "k");
+  WritableFile("gone", "old");
+  WritableFile("gone.temp", "ol");
+  world_->GetPreferences().SetString("gone", "00");
+  Writable(local, "1");
+  ASSERT_TRUE(Run());
+  EXPECT_FALSE(WritableExists("gone"));
+  EXPECT_FALSE(WritableExists("gone.temp"));
+  EXPECT_FALSE(world_->GetPreferences().HasKey("gone"));
+  EXPECT_TRUE(WritableExists("kept"));
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "platform/engine/web_request.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,23 @@ void WebRequest::Detach() {
 void WebRequest::SetBody(std::vector<uint8_t> body) {
   if (sent_ || disposed_) throw Net::InvalidOperationError("The body cannot change once the request was sent.");
   body_ = std::move(body);
+}
+
+void WebRequest::StreamResponse(bool stream) {
+  if (sent_ || disposed_)
+    throw Net::InvalidOperationError("The body handling cannot change once the request was sent.");
+  stream_ = stream;
+}
+
+void WebRequest::TakeReceived(std::vector<uint8_t>& out) {
+  out.clear();
+  if (!stream_ || disposed_) return;
+  if (!ready_.empty()) {
+    out.swap(ready_);
+    ready_.clear();
+  } else if (web_ != nullptr) {
+    web_->TakeReceived(*this, out);
+  }
 }
 
 bool WebRequest::IsHttpUrl(std::string_view url) {
@@ -167,8 +185,14 @@ void WebRequest::CompleteLocal() {
     Complete(WebResult::ConnectionError, 0, "Cannot read file: " + *path);
     return;
   }
-  data_ = std::move(bytes);
-  SetResponseHeader("Content-Length", std::to_string(data_.size()));
+  SetResponseHeader("Content-Length", std::to_string(bytes.size()));
+  if (stream_) {
+    received_ = bytes.size();
+    peakHeld_ = std::max<uint64_t>(peakHeld_, bytes.size());
+    ready_ = std::move(bytes);
+  } else {
+    data_ = std::move(bytes);
+  }
   Complete(WebResult::Success, 200, {});
 }
 
@@ -192,11 +216,19 @@ void WebRequest::Dispose() {
   disposed_ = true;
   data_.clear();
   data_.shrink_to_fit();
+  ready_.clear();
+  ready_.shrink_to_fit();
   body_.clear();
 }
 
 void WebRequest::AppendData(std::span<const uint8_t> bytes) {
   if (disposed_ || IsDone()) return;
+  if (stream_) {
+    ready_.insert(ready_.end(), bytes.begin(), bytes.end());
+    received_ += bytes.size();
+    peakHeld_ = std::max<uint64_t>(peakHeld_, ready_.size());
+    return;
+  }
   data_.insert(data_.end(), bytes.begin(), bytes.end());
 }
 

@@ -7,19 +7,27 @@
 // "Content-Length" header; a missing or unreadable one is a connection error
 // with a text.
 //
-// http and https go through the running world's libcurl multi handle,
-// pumped once per frame in the world's early web step: such a request
-// changes state only inside that pump, so what it shows is stable within a
-// frame and Data() stays valid until the next pump. It completes in a later
-// frame than the one that sent it. Without a running world it ends at once
-// as a connection error. A process-wide WebTransport, when installed, takes
-// every address that is not a local file instead (a seam for tests).
+// http and https go through the running world's transfer thread (CurlWeb):
+// what it received reaches the request in the world's early web step, so
+// what a request shows is stable within a frame and Data() stays valid
+// until the next web step. It completes in a later frame than the one that
+// sent it. Without a running world it ends at once as a connection error. A
+// process-wide WebTransport, when installed, takes every address that is
+// not a local file instead (a seam for tests). Every request sends the
+// header "User-Agent: Brennick/<version>".
+//
+// Two ways to receive the body: kept whole in Data() (the default), or
+// streamed (StreamResponse before Send): the body is never kept, and
+// TakeReceived hands over the bytes received since the last take. A
+// streamed transfer holds at most EngineSettings::WebTransferBuffer bytes
+// that were not taken yet; past that it waits until they are.
 //
 // Results: a status of 400 or more is a protocol error (Error() is the
 // status line, "HTTP/1.1 404 Not Found"); connect failure, time-out, reset,
 // a body cut short and a refused redirect are connection errors; a response
-// beyond EngineSettings::WebResponseCap is a data-processing error. No
-// content decoding is asked for, so byte counts match file offsets.
+// beyond EngineSettings::WebResponseCap kept in memory is a data-processing
+// error. No content decoding is asked for, so byte counts match file
+// offsets.
 //
 // Destroying a request mid-transfer ends its transfer. Requests still
 // running when their world quits are aborted there.
@@ -73,11 +81,24 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   const std::string& Error() const noexcept { return error_; }
   // The status of the final response; 0 before one arrived.
   int64_t ResponseCode() const noexcept { return code_; }
-  // Everything received so far, in one buffer that polls never copy.
+  // Everything received so far, in one buffer that polls never copy; empty
+  // for a streamed request.
   const std::vector<uint8_t>& Data() const noexcept { return data_; }
   // The data as UTF-8 (ill-formed bytes as U+FFFD, a leading BOM dropped).
   std::string Text() const;
-  uint64_t DownloadedBytes() const noexcept { return data_.size(); }
+  // Body bytes received so far.
+  uint64_t DownloadedBytes() const noexcept { return stream_ ? received_ : data_.size(); }
+
+  // Before Send only (InvalidOperationError after): the body is streamed.
+  void StreamResponse(bool stream);
+  bool StreamsResponse() const noexcept { return stream_; }
+  // A streamed request: `out` := the body bytes received since the last
+  // take (its old content is dropped; its storage may be reused). After the
+  // completion it gives the last ones, then nothing.
+  void TakeReceived(std::vector<uint8_t>& out);
+  // The most body bytes the web layer held at once for this request that
+  // the request's reader had not taken yet (streamed requests).
+  uint64_t PeakHeldBytes() const noexcept { return peakHeld_; }
   // A header of the final response, by name ignoring case.
   std::optional<std::string> GetResponseHeader(std::string_view name) const;
 
@@ -121,6 +142,10 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   int64_t code_ = 0;
   std::string error_;
   std::vector<uint8_t> data_;
+  bool stream_ = false;
+  std::vector<uint8_t> ready_;  // streamed bytes not taken yet (transports, local files, a finished transfer)
+  uint64_t received_ = 0;
+  uint64_t peakHeld_ = 0;
   CurlWeb* web_ = nullptr;  // the multi handle running this request, if any
 };
 

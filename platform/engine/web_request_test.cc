@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/compress/compress.h"
+#include "platform/crypto/digest.h"
 #include "platform/engine/world.h"
 #include "platform/settings/engine_settings.h"
 
@@ -343,6 +344,62 @@ TEST_F(WebRequestTest, DestroyingOrQuittingEndsTransfers) {
   auto late = WebRequest::Get(server_->Url("/small.txt"));
   late->Send();
   EXPECT_EQ(late->Result(), WebResult::ConnectionError);
+}
+
+// A streamed 64 MiB body: the bytes the web layer holds for the request
+// (received, not yet taken) never pass the transfer buffer, whatever the
+// body's size, and every byte arrives once, in order.
+TEST_F(WebRequestTest, AStreamedBodyStaysWithinTheTransferBuffer) {
+  constexpr size_t kSize = 64u << 20;
+  {
+    std::string big = Pattern(kSize);
+    Write("files/huge.bin", big);
+  }
+  Net::ScopedSetting<uint64_t> buffer(Net::EngineSettings::WebTransferBuffer, uint64_t{1} << 20);
+  auto r = WebRequest::Get(server_->Url("/huge.bin"));
+  r->StreamResponse(true);
+  r->Send();
+  Net::Md5Hasher md5;
+  uint64_t total = 0;
+  std::vector<uint8_t> chunk;
+  ASSERT_TRUE(PumpUntil([&] {
+    r->TakeReceived(chunk);
+    md5.Update(chunk);
+    total += chunk.size();
+    EXPECT_LE(chunk.size(), uint64_t{1} << 20);
+    return r->IsDone();
+  }));
+  r->TakeReceived(chunk);
+  md5.Update(chunk);
+  total += chunk.size();
+  EXPECT_EQ(r->Result(), WebResult::Success) << r->Error();
+  EXPECT_EQ(total, kSize);
+  EXPECT_EQ(r->DownloadedBytes(), kSize);
+  EXPECT_TRUE(r->Data().empty());
+  EXPECT_LE(r->PeakHeldBytes(), uint64_t{1} << 20);
+  EXPECT_GT(r->PeakHeldBytes(), 0u);
+  EXPECT_EQ(md5.Final(), Net::Md5(std::string_view(Pattern(kSize))));
+}
+
+// Transfers run on their own thread, never the engine's; every request says
+// who it is; an empty file is an empty 200 at once.
+TEST_F(WebRequestTest, TransferThreadUserAgentAndEmptyFiles) {
+  Write("files/empty.bin", "");
+  auto r = WebRequest::Get(server_->Url("/empty.bin"));
+  r->Send();
+  const auto transferThread = world_->WebTransferThreadId();
+  EXPECT_NE(transferThread, std::thread::id());
+  EXPECT_NE(transferThread, std::this_thread::get_id());
+  ASSERT_TRUE(PumpUntilDone(r));
+  EXPECT_EQ(r->Result(), WebResult::Success) << r->Error();
+  EXPECT_EQ(r->ResponseCode(), 200);
+  EXPECT_TRUE(r->Data().empty());
+  EXPECT_EQ(r->GetResponseHeader("Content-Length"), "0");
+  auto log = server_->Requests();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].Header("User-Agent"), "Brennick/" BRENNICK_VERSION);
+  world_->Quit();
+  EXPECT_EQ(world_->WebTransferThreadId(), std::thread::id());
 }
 
 }  // namespace

@@ -712,6 +712,10 @@ CurlWeb& World::HttpWeb() {
 
 size_t World::ActiveWebRequests() const noexcept { return curl_ ? curl_->ActiveCount() : 0; }
 
+std::thread::id World::WebTransferThreadId() const noexcept {
+  return curl_ ? curl_->TransferThreadId() : std::thread::id();
+}
+
 void World::QueueLocalRequest(std::shared_ptr<WebRequest> request) {
   localRequests_.emplace_back(Stamp(), std::move(request));
 }
@@ -783,7 +787,8 @@ void World::DoQuit() {
   scripts_.clear();
   pendingStart_.clear();
   destroyQueue_.clear();
-  if (curl_) curl_->AbortAll();
+  // Aborts every transfer and joins the transfer thread.
+  if (curl_) curl_->Stop();
   quit_.store(true, std::memory_order_release);
   std::lock_guard<std::mutex> g(postMu_);
   closed_ = true;

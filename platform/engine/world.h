@@ -215,6 +215,9 @@ class World {
   void SetBundlePublicKey(std::optional<std::array<uint8_t, 32>> key) { bundlePublicKey_ = key; }
   // http(s) requests of this world still in flight.
   size_t ActiveWebRequests() const noexcept;
+  // The web layer's transfer thread; a default id before the first http(s)
+  // request and after the quit.
+  std::thread::id WebTransferThreadId() const noexcept;
 
   // Frames.
   void PumpFrame();

@@ -12,6 +12,13 @@ namespace Net::EngineSettings {
 // ends as a data-processing error. Default 1 GiB.
 inline Setting<uint64_t> WebResponseCap{"Engine.WebResponseCap", uint64_t{1} << 30, uint64_t{1}};
 
+// Bytes: the most body bytes one http(s) transfer holds before the engine
+// thread takes them; past it the transfer waits. Bounds a streamed
+// download's memory whatever the body's size (about twice this: the bytes
+// being received and the ones being written), and with the frame rate its
+// throughput. Default 6 MiB.
+inline Setting<uint64_t> WebTransferBuffer{"Engine.WebTransferBuffer", uint64_t{6} << 20, uint64_t{64} << 10};
+
 // Redirects one web request follows (to http or https only); one more is a
 // connection error. Default 8.
 inline Setting<int32_t> WebMaxRedirects{"Engine.WebMaxRedirects", 8, 0, 100};

@@ -160,6 +160,12 @@ struct TestResourceServer::Impl {
     }
     for (const auto& [k, v] : plan.headers) res.set_header(k, v);
     uint64_t length = size - begin;
+    if (length == 0) {
+      // An empty file: an empty body at once (a provider of no bytes would
+      // never end the answer).
+      res.set_content(std::string(), "application/octet-stream");
+      return;
+    }
     leaveNow = false;  // the provider below ends the answer
     res.set_content_provider(
         static_cast<size_t>(length), "application/octet-stream",

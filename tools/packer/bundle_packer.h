@@ -1,13 +1,15 @@
 #pragma once
 // The bundle packer: packs named files as data assets and JSON files as
-// object templates into a signed resource bundle, lists a bundle and
-// verifies one against a public key. Keys are Ed25519 in PEM (PKCS#8 for
-// the private key); no key is ever checked in: tests and the demo make a
-// pair at run time.
+// object templates into a signed resource bundle, lists a bundle, verifies
+// one against a public key, makes key pairs and writes version lists. Keys
+// are Ed25519 in PEM (PKCS#8 for the private key); no key is ever checked
+// in: tests and the demo make a pair at run time.
 
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/crypto/ed25519.h"
@@ -40,8 +42,17 @@ Engine::BundleLayout ListBundle(const std::filesystem::path& path);
 // matches its digest; `report` gets one line per fault.
 bool VerifyBundle(const std::filesystem::path& path, const Net::Ed25519Key& publicKey, std::string& report);
 
-// The command line: "pack", "list" and "verify" (see Usage()). Returns the
-// exit code: 0, 1 for a failure, 2 for a usage error.
+// Writes "VersionFile.bytes" into `folder` from every file below it (names
+// relative to it with "/", sorted; sizes; lower-case MD5s) under `version`,
+// in the launcher's binary list format; each bundle is first-install unless
+// named in `onDemand`. `shipped` gets the same bytes. Returns the names.
+std::vector<std::string> WriteVersionList(const std::filesystem::path& folder, std::string_view version,
+                                          const std::vector<std::string>& onDemand,
+                                          const std::optional<std::filesystem::path>& shipped);
+
+// The command line: "keygen", "pubkey", "pack", "list", "verify",
+// "version-list" and "--help" (see Usage()). Returns the exit code: 0, 1
+// for a failure, 2 for a usage error (one line naming the option first).
 int PackerMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 std::string Usage();
 

@@ -1,4 +1,5 @@
-// brennick_pack: packs, lists and verifies resource bundles.
+// brennick_pack: makes keys, packs, lists and verifies resource bundles and
+// writes version lists.
 #include <iostream>
 #include <string>
 #include <vector>
