@@ -22,11 +22,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
   void PrintRatios(const std::vector<std::pair<std::string, std::string>>& pairs) const {
-    std::printf("\n%-48s %-40s %s\n", "benchmark", "against", "time ratio");
+    std::printf("\n%-48s %-40s %s\n", "benchmark", "against", "time ratio (speed = peer time / ours)");
     for (const auto& [ours, peer] : pairs) {
       auto a = times_.find(ours), b = times_.find(peer);
       if (a == times_.end() || b == times_.end() || b->second == 0) continue;
-      std::printf("%-48s %-40s %.2f\n", ours.c_str(), peer.c_str(), a->second / b->second);
+      std::printf("%-48s %-40s %.2f (speed %.2f)\n", ours.c_str(), peer.c_str(), a->second / b->second,
+                  b->second / a->second);
     }
   }
 

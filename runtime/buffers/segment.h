@@ -43,6 +43,10 @@
 namespace Net::System {
 
 class Segment;
+template <typename S>
+class SegmentWriter;
+template <typename S>
+class SegmentReader;
 
 namespace detail {
 
@@ -415,6 +419,10 @@ class Segment : public std::enable_shared_from_this<Segment> {
   // The deleter of every segment: the leak check, then delete.
   static void Reclaim(Segment* segment) noexcept;
   friend class BufferPool;
+  template <typename S>
+  friend class SegmentWriter;
+  template <typename S>
+  friend class SegmentReader;
 
   Net::Array<uint8_t> buffer_;
   int32_t offset_ = 0;
