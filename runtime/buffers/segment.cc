@@ -58,6 +58,7 @@ std::shared_ptr<Segment> Segment::Rewrap() const {
       std::shared_ptr<Segment>(new Segment(buffer_, 0, static_cast<int32_t>(buffer_.size()), true), &Segment::Reclaim);
   s->length = length;
   s->referenceCount.store(referenceCount.load());
+  s->taken_.store(taken_.load());
   return s;
 }
 
@@ -69,7 +70,7 @@ void Segment::Reclaim(Segment* segment) noexcept {
       // to its class. The old object is never handed out again.
       if (!segment->isDespose.load() && !segment->buffer_.IsNull() &&
           static_cast<int64_t>(segment->buffer_.size()) == segment->length)
-        BufferPool::Push(segment->Rewrap());
+        BufferPool::PushShared(segment->Rewrap());
     }
   } catch (...) {
   }

@@ -431,6 +431,8 @@ class Segment : public std::enable_shared_from_this<Segment> {
   // The packed segment's open record; unused by the plain one.
   int32_t recordIndex_ = 0;
   uint8_t recordBitIndex_ = 0;
+  // Handed out by BufferPool::Take and not yet pushed (BufferPool::Outstanding).
+  std::atomic<bool> taken_{false};
 
  private:
   void PutRaw1(uint8_t v) {

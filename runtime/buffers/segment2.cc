@@ -35,6 +35,7 @@ std::shared_ptr<Segment> Segment2::Rewrap() const {
   auto s = Make(buffer_, 0, static_cast<int32_t>(buffer_.size()), true);
   s->length = length;
   s->referenceCount.store(referenceCount.load());
+  s->taken_.store(taken_.load());
   return s;
 }
 
