@@ -127,11 +127,19 @@ class MyDictionary {
   struct Table {
     explicit Table(int32_t n)
         : length(n),
+          multiplier(~uint64_t{0} / static_cast<uint32_t>(n) + 1),
           buckets(new std::atomic<int32_t>[static_cast<size_t>(n)]),
           entries(new Entry[static_cast<size_t>(n)]) {
       for (int32_t i = 0; i < n; ++i) buckets[i].store(-1, std::memory_order_relaxed);
     }
+    // The bucket of a masked hash: h % length by the precomputed multiplier
+    // (Lemire's fastmod; exact for 32-bit h and a divisor below 2^31).
+    int32_t Bucket(int32_t h) const noexcept {
+      const uint64_t low = multiplier * static_cast<uint32_t>(h);
+      return static_cast<int32_t>((static_cast<unsigned __int128>(low) * static_cast<uint32_t>(length)) >> 64);
+    }
     int32_t length;
+    uint64_t multiplier;
     std::unique_ptr<std::atomic<int32_t>[]> buckets;
     std::unique_ptr<Entry[]> entries;
   };
@@ -492,7 +500,7 @@ class MyDictionary {
   int32_t FindEntry(const Table* t, const TKey& key) const {
     if (t == nullptr) return -1;
     const int32_t h = MaskedHash(key);
-    int32_t i = t->buckets[h % t->length].load(std::memory_order_acquire);
+    int32_t i = t->buckets[t->Bucket(h)].load(std::memory_order_acquire);
     // The step bound keeps an unlocked reader finite while links change.
     for (int32_t steps = 0; i >= 0 && i < t->length && steps <= t->length; ++steps) {
       const Entry& e = t->entries[i];
@@ -607,7 +615,7 @@ class MyDictionary {
       Entry& e = fresh->entries[i];
       int32_t h = e.hashCode.load(std::memory_order_relaxed);
       if (h < 0) continue;
-      int32_t b = h % newSize;
+      int32_t b = fresh->Bucket(h);
       e.next.store(fresh->buckets[b].load(std::memory_order_relaxed), std::memory_order_relaxed);
       fresh->buckets[b].store(i, std::memory_order_relaxed);
     }
@@ -623,7 +631,7 @@ class MyDictionary {
     if (table_.load(std::memory_order_relaxed) == nullptr) Initialize(0);
     Table* t = table_.load(std::memory_order_relaxed);
     const int32_t h = MaskedHash(key);
-    int32_t b = h % t->length;
+    int32_t b = t->Bucket(h);
     int32_t collisions = 0;
     for (int32_t i = t->buckets[b].load(std::memory_order_relaxed); i >= 0;
          i = t->entries[i].next.load(std::memory_order_relaxed)) {
@@ -647,7 +655,7 @@ class MyDictionary {
       if (index == t->length) {
         Resize();
         t = table_.load(std::memory_order_relaxed);
-        b = h % t->length;
+        b = t->Bucket(h);
       }
     }
     Entry& e = t->entries[index];
@@ -688,7 +696,7 @@ class MyDictionary {
       return false;
     }
     const int32_t h = MaskedHash(key);
-    const int32_t b = h % t->length;
+    const int32_t b = t->Bucket(h);
     int32_t last = -1;
     for (int32_t i = t->buckets[b].load(std::memory_order_relaxed); i >= 0;
          last = i, i = t->entries[i].next.load(std::memory_order_relaxed)) {
