@@ -244,24 +244,47 @@ class SegmentWriter {
     b_[pos_++] = v;
   }
 
-  // The compact form of v; `width` is its packed field width.
+  // The compact form of v; `width` is its packed field width. The state is
+  // copied to locals first: a byte store may alias any member of a writer
+  // that is reached through a reference, and would force reloads.
   void Compact(uint64_t v, int width) {
     const int n = detail::CompactBytes(v);
+    uint8_t* const b = b_;
+    const int64_t cap = cap_;
+    int64_t pos = pos_;
     if constexpr (!kPacked) {
       (void)width;
-      if (static_cast<uint64_t>(pos_) + static_cast<uint64_t>(n + 1) > static_cast<uint64_t>(cap_)) Fail(b_);
-      b_[pos_] = static_cast<uint8_t>(n);
-      detail::StoreLow(b_ + pos_ + 1, v, n);
-      pos_ += n + 1;
+      if (static_cast<uint64_t>(pos) + static_cast<uint64_t>(n + 1) > static_cast<uint64_t>(cap)) Fail(b);
+      b[pos] = static_cast<uint8_t>(n);
+      detail::StoreLow(b + pos + 1, v, n);
+      pos_ = pos + n + 1;
     } else {
-      const bool open = bit_ == 0 || bit_ + width > 9 || pos_ == rec_;
-      if (static_cast<uint64_t>(pos_) + static_cast<uint64_t>(n + (open ? 1 : 0)) > static_cast<uint64_t>(cap_))
-        Fail(b_);
-      if (!open && !held_ && (rec_ < 0 || rec_ >= cap_)) Fail(b_);
-      if (open) Open();
-      detail::StoreLow(b_ + pos_, v, n);
-      pos_ += n;
-      Field(width, static_cast<uint8_t>(n));
+      int64_t rec = rec_;
+      int bit = bit_;
+      unsigned record = recByte_;
+      const bool open = bit == 0 || bit + width > 9 || pos == rec;
+      if (static_cast<uint64_t>(pos) + static_cast<uint64_t>(n + (open ? 1 : 0)) > static_cast<uint64_t>(cap)) Fail(b);
+      if (open) {
+        if (held_) b[rec] = static_cast<uint8_t>(record);
+        rec = pos++;
+        record = 0;
+        bit = 1;
+        held_ = true;
+      } else if (!held_) [[unlikely]] {
+        // A record set by hand at or after Position: changed in Buffer.
+        if (rec < 0 || rec >= cap) Fail(b);
+        detail::StoreLow(b + pos, v, n);
+        pos_ = pos + n;
+        Field(width, static_cast<uint8_t>(n));
+        return;
+      }
+      detail::StoreLow(b + pos, v, n);
+      const unsigned mask = ((1u << width) - 1u) << (bit - 1);
+      record = (record & ~mask) | ((static_cast<unsigned>(n) << (bit - 1)) & mask);
+      pos_ = pos + n;
+      rec_ = rec;
+      bit_ = static_cast<uint8_t>(bit + width);
+      recByte_ = static_cast<uint8_t>(record);
     }
   }
   // A new record byte at Position, 0 until its fields are set.
