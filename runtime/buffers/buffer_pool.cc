@@ -264,8 +264,10 @@ std::shared_ptr<Segment> BufferPool::Take(int32_t size) {
     }
   }
   if (seg == nullptr) seg = NewSegment(index < 0 ? size : kTable[index], version);
-  seg->isDespose.exchange(false);
-  seg->referenceCount.fetch_add(1);
+  // The segment left every container under its lock: this thread alone
+  // holds it, so plain atomic stores do (no read-modify-write).
+  seg->isDespose.store(false);
+  seg->referenceCount.store(seg->referenceCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   seg->taken_.store(true, std::memory_order_relaxed);
   CountTake(1);
   seg->Init();
@@ -285,7 +287,10 @@ void BufferPool::Push(const std::shared_ptr<Segment>& segment) {
   if (segment == nullptr) return;
   PoolState& s = state();
   if (!Release(s, *segment)) return;
-  if (segment->taken_.exchange(false)) CountTake(-1);
+  if (segment->taken_.load(std::memory_order_relaxed)) {  // the releasing Push alone gets here
+    segment->taken_.store(false, std::memory_order_relaxed);
+    CountTake(-1);
+  }
   const int32_t index = ClassIndex(segment->length);
   // No class of that size: released and let go.
   if (index < 0 || kTable[index] != segment->length) return;
@@ -299,7 +304,10 @@ void BufferPool::PushShared(const std::shared_ptr<Segment>& segment) {
   if (segment == nullptr) return;
   PoolState& s = state();
   if (!Release(s, *segment)) return;
-  if (segment->taken_.exchange(false)) CountTake(-1);
+  if (segment->taken_.load(std::memory_order_relaxed)) {  // the releasing Push alone gets here
+    segment->taken_.store(false, std::memory_order_relaxed);
+    CountTake(-1);
+  }
   const int32_t index = ClassIndex(segment->length);
   if (index < 0 || kTable[index] != segment->length) return;
   std::lock_guard<std::recursive_mutex> g(s.lock);
