@@ -274,26 +274,21 @@ std::shared_ptr<Segment> BufferPool::Take(int32_t size) {
   return seg;
 }
 
-namespace {
-// The flip to released; false when the segment is not pooled or already
-// released (a second Push).
-bool Release(PoolState& s, Segment& segment) {
-  if (!segment.isRecovery.load() || segment.isDespose.exchange(true)) return false;
-  return true;
+int32_t BufferPool::Release(Segment& segment) {
+  if (!segment.isRecovery.load() || segment.isDespose.exchange(true)) return -1;
+  if (segment.taken_.load(std::memory_order_relaxed)) {  // the releasing Push alone gets here
+    segment.taken_.store(false, std::memory_order_relaxed);
+    CountTake(-1);
+  }
+  const int32_t index = ClassIndex(segment.length);
+  return index >= 0 && kTable[index] == segment.length ? index : -1;
 }
-}  // namespace
 
 void BufferPool::Push(const std::shared_ptr<Segment>& segment) {
   if (segment == nullptr) return;
   PoolState& s = state();
-  if (!Release(s, *segment)) return;
-  if (segment->taken_.load(std::memory_order_relaxed)) {  // the releasing Push alone gets here
-    segment->taken_.store(false, std::memory_order_relaxed);
-    CountTake(-1);
-  }
-  const int32_t index = ClassIndex(segment->length);
-  // No class of that size: released and let go.
-  if (index < 0 || kTable[index] != segment->length) return;
+  const int32_t index = Release(*segment);
+  if (index < 0) return;
   const int32_t cacheSize = BufferSettings::ThreadCacheSize.Get();
   if (index < kCachedClasses && cacheSize > 0 && PushCached(s, index, cacheSize, segment)) return;
   std::lock_guard<std::recursive_mutex> g(s.lock);
@@ -303,13 +298,8 @@ void BufferPool::Push(const std::shared_ptr<Segment>& segment) {
 void BufferPool::PushShared(const std::shared_ptr<Segment>& segment) {
   if (segment == nullptr) return;
   PoolState& s = state();
-  if (!Release(s, *segment)) return;
-  if (segment->taken_.load(std::memory_order_relaxed)) {  // the releasing Push alone gets here
-    segment->taken_.store(false, std::memory_order_relaxed);
-    CountTake(-1);
-  }
-  const int32_t index = ClassIndex(segment->length);
-  if (index < 0 || kTable[index] != segment->length) return;
+  const int32_t index = Release(*segment);
+  if (index < 0) return;
   std::lock_guard<std::recursive_mutex> g(s.lock);
   s.stacks[index].Push(segment);
 }

@@ -102,6 +102,10 @@ class BufferPool {
   // Push straight to the shared stacks (a segment's deleter, which may run
   // inside any lock of the pool).
   static void PushShared(const std::shared_ptr<Segment>& segment);
+  // The flip to released, with one exchange: a segment that is not pooled
+  // or already released (a second Push) gives -1; otherwise the class it
+  // goes back to, or -1 for a size no class keeps (let go).
+  static int32_t Release(Segment& segment);
 };
 
 }  // namespace Net::System

@@ -40,20 +40,26 @@ namespace detail {
 template <typename S>
 inline constexpr bool kCodecKind = std::is_same_v<S, Segment> || std::is_same_v<S, Segment2>;
 
+// The writer's and reader's check of the segment's kind.
+template <typename S>
+void CheckCodecKind(const Segment& segment) {
+  static_assert(kCodecKind<S>, "the inline codec serves Segment and Segment2");
+  if constexpr (std::is_same_v<S, Segment>) {
+    if (typeid(segment) != typeid(Segment))
+      throw InvalidOperationError("The inline plain codec over another kind of segment.");
+  }
+}
+
 }  // namespace detail
 
 template <typename S>
 class SegmentWriter {
-  static_assert(detail::kCodecKind<S>, "SegmentWriter serves Segment and Segment2");
   static constexpr bool kPacked = std::is_same_v<S, Segment2>;
   using Seg = Net::System::Segment;
 
  public:
   explicit SegmentWriter(S& segment) : seg_(segment) {
-    if constexpr (!kPacked) {
-      if (typeid(segment) != typeid(Segment))
-        throw InvalidOperationError("SegmentWriter<Segment> over another kind of segment.");
-    }
+    detail::CheckCodecKind<S>(segment);
     Load();
   }
   SegmentWriter(const SegmentWriter&) = delete;
@@ -320,16 +326,12 @@ void SegmentWriter<S>::Write(std::string_view value) {
 
 template <typename S>
 class SegmentReader {
-  static_assert(detail::kCodecKind<S>, "SegmentReader serves Segment and Segment2");
   static constexpr bool kPacked = std::is_same_v<S, Segment2>;
   using Seg = Net::System::Segment;
 
  public:
   explicit SegmentReader(S& segment) : seg_(segment) {
-    if constexpr (!kPacked) {
-      if (typeid(segment) != typeid(Segment))
-        throw InvalidOperationError("SegmentReader<Segment> over another kind of segment.");
-    }
+    detail::CheckCodecKind<S>(segment);
     const Net::Array<uint8_t>& buf = seg_.buffer_;
     b_ = buf.IsNull() ? nullptr : buf.data();
     cap_ = buf.IsNull() ? 0 : static_cast<int64_t>(buf.size());
