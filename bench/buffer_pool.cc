@@ -2,12 +2,13 @@
 // same size (64 KiB and 256 B), on one thread and on several at once; and a
 // pair that takes on one thread and pushes on another (as a server's
 // receive and send threads do), against new on one thread and delete on
-// the other. ThreadCacheSize is the default unless --cache0 is given.
+// the other. ThreadCacheSize is the default unless --cache=N is given.
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -141,9 +142,10 @@ BENCHMARK(NewZeroed)->Arg(65536)->Arg(256)->ThreadRange(1, 8)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --cache=N sets Buffers.ThreadCacheSize (0: every operation under SyncRoot).
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--cache0") == 0) {
-      Net::BufferSettings::ThreadCacheSize.Set(0);
+    if (std::strncmp(argv[i], "--cache=", 8) == 0) {
+      Net::BufferSettings::ThreadCacheSize.Set(std::atoi(argv[i] + 8));
       for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
       --argc;
       break;
