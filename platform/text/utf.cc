@@ -4,7 +4,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#elif defined(__ARM_NEON)
+#elif defined(__ARM_NEON) && defined(__aarch64__)
 #include <arm_neon.h>
 #endif
 
@@ -17,7 +17,7 @@ inline bool Ascii32(const uint8_t* p) noexcept {
   const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
   return _mm_movemask_epi8(_mm_or_si128(a, b)) == 0;
-#elif defined(__ARM_NEON)
+#elif defined(__ARM_NEON) && defined(__aarch64__)
   const uint8x16_t a = vld1q_u8(p);
   const uint8x16_t b = vld1q_u8(p + 16);
   return vmaxvq_u8(vorrq_u8(a, b)) < 0x80;
