@@ -522,15 +522,20 @@ class MyDictionary {
 
   int32_t FindEntry(const Table* t, const TKey& key) const {
     if (t == nullptr) return -1;
+    // A table's length and arrays never change: locals, so that the acquire
+    // loads below do not force them to be read again.
+    const int32_t length = t->length;
+    const Entry* const entries = t->entries.get();
     const int32_t h = MaskedHash(key);
     const uint64_t w = t->buckets[t->Bucket(h)].load(std::memory_order_acquire);
     int32_t i = HeadOf(w);
     if (i < 0 || (HeadHash(w) != h && !MoreThanHead(w))) return -1;
     // The step bound keeps an unlocked reader finite while links change.
-    for (int32_t steps = 0; i >= 0 && i < t->length && steps <= t->length; ++steps) {
-      const Entry& e = t->entries[i];
+    for (int32_t steps = 0; i < length && steps <= length; ++steps) {
+      const Entry& e = entries[i];
       if (Matches(e, h, key)) return i;
       i = e.next.load(std::memory_order_acquire);
+      if (i < 0) break;
     }
     return -1;
   }
