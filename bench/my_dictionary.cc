@@ -112,9 +112,17 @@ void RunCase(benchmark::State& s, const std::string& op, int n) {
   auto misses = Keys<K>(n, 1);
   size_t i = 0;
   if (op == "hit") {
-    for (auto _ : s) benchmark::DoNotOptimize(map.Find(keys[i++ % keys.size()]));
+    // A wrapping index, not i % size: a 64-bit division per step would cost
+    // more than the lookups measured.
+    for (auto _ : s) {
+      benchmark::DoNotOptimize(map.Find(keys[i]));
+      if (++i == keys.size()) i = 0;
+    }
   } else if (op == "miss") {
-    for (auto _ : s) benchmark::DoNotOptimize(map.Find(misses[i++ % misses.size()]));
+    for (auto _ : s) {
+      benchmark::DoNotOptimize(map.Find(misses[i]));
+      if (++i == misses.size()) i = 0;
+    }
   } else if (op == "overwrite") {
     for (auto _ : s) {
       map.Overwrite(keys[i % keys.size()], static_cast<int64_t>(i));

@@ -1,8 +1,11 @@
 // The compact integer and string codec of Segment (and Segment2) against a
 // plain memcpy of the fixed-width values, encode and decode, in one process.
 // Each run also reports the bytes per value on the wire and the heap
-// allocations per value. A varint peer (protobuf's coded streams) is used
-// when its headers are found.
+// allocations per value. With protobuf present, "Codec/..." rows run
+// encode+decode of the same values into the same buffer size through the
+// inline writer and reader (SegmentWriter/SegmentReader), through the
+// virtual operations, and through protobuf's coded streams (varints; the
+// int32 form for negatives; length, bytes and its UTF-8 check for strings).
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +21,12 @@
 #include "bench/ratio_reporter.h"
 #include "runtime/buffers/segment.h"
 #include "runtime/buffers/segment2.h"
+#include "runtime/buffers/segment_codec.h"
+#if BRENNICK_HAVE_PROTOBUF
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
+#include <google/protobuf/stubs/common.h>
+#endif
 
 namespace {
 
@@ -37,6 +46,8 @@ namespace {
 
 using Net::System::Segment;
 using Net::System::Segment2;
+using Net::System::SegmentReader;
+using Net::System::SegmentWriter;
 
 constexpr int kValues = 4096;
 
@@ -257,8 +268,171 @@ void DecodeMemcpy(benchmark::State& state, Kind k) {
   Report(state, IsString(k) ? strs.size() : ints.size(), static_cast<int64_t>(end), allocs);
 }
 
+// ---- encode+decode, ours (inline and virtual) against protobuf ----
+
+constexpr int kBufferBytes = 1 << 20;
+
+template <typename W>
+void WriteKind(W& w, Kind k, const std::vector<uint64_t>& ints, const std::vector<std::string>& strs) {
+  switch (k) {
+    case k16Bit:
+      for (uint64_t v : ints) w.Write(static_cast<uint16_t>(v));
+      break;
+    case k64Bit:
+      for (uint64_t v : ints) w.Write(v);
+      break;
+    case kNegative:
+      for (uint64_t v : ints) w.Write(static_cast<int32_t>(v));
+      break;
+    case kShortString:
+    case kLongString:
+      for (const std::string& t : strs) w.Write(std::string_view(t));
+      break;
+    default:
+      for (uint64_t v : ints) w.Write(static_cast<uint32_t>(v));
+      break;
+  }
+}
+
+template <typename R>
+uint64_t ReadKind(R& r, Kind k, size_t n) {
+  uint64_t sum = 0;
+  for (size_t i = 0; i < n; ++i) {
+    switch (k) {
+      case k16Bit:
+        sum += r.ReadUInt16();
+        break;
+      case k64Bit:
+        sum += r.ReadUInt64();
+        break;
+      case kNegative:
+        sum += static_cast<uint32_t>(r.ReadInt32());
+        break;
+      case kShortString:
+      case kLongString:
+        sum += r.ReadString().size();
+        break;
+      default:
+        sum += r.ReadUInt32();
+        break;
+    }
+  }
+  return sum;
+}
+
+// fast: the inline writer and reader of kind S; otherwise the virtual operations.
+template <typename S>
+void CodecOurs(benchmark::State& state, Kind k, bool fast) {
+  auto ints = Values(k);
+  auto strs = Strings(k);
+  auto seg = S::Create(Net::Array<uint8_t>(kBufferBytes), false);
+  const size_t n = IsString(k) ? strs.size() : ints.size();
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    seg->Init();
+    if (fast) {
+      SegmentWriter<S> w(*seg);
+      WriteKind(w, k, ints, strs);
+    } else {
+      WriteKind(static_cast<Segment&>(*seg), k, ints, strs);
+    }
+    bytes = seg->Position();
+    seg->Flush(true);
+    if (fast) {
+      SegmentReader<S> r(*seg);
+      benchmark::DoNotOptimize(ReadKind(r, k, n));
+    } else {
+      benchmark::DoNotOptimize(ReadKind(static_cast<Segment&>(*seg), k, n));
+    }
+  }
+  Report(state, n, bytes, 0);
+}
+
+#if BRENNICK_HAVE_PROTOBUF
+void CodecProtobuf(benchmark::State& state, Kind k) {
+  namespace io = google::protobuf::io;
+  auto ints = Values(k);
+  auto strs = Strings(k);
+  std::vector<uint8_t> buf(kBufferBytes);
+  const size_t n = IsString(k) ? strs.size() : ints.size();
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    {
+      io::ArrayOutputStream out(buf.data(), kBufferBytes);
+      io::CodedOutputStream w(&out);
+      switch (k) {
+        case k16Bit:
+        case kSmall:
+        case k32Bit:
+          for (uint64_t v : ints) w.WriteVarint32(static_cast<uint32_t>(v));
+          break;
+        case k64Bit:
+          for (uint64_t v : ints) w.WriteVarint64(v);
+          break;
+        case kNegative:
+          for (uint64_t v : ints) w.WriteVarint32SignExtended(static_cast<int32_t>(v));
+          break;
+        default:
+          for (const std::string& t : strs) {
+            if (!google::protobuf::internal::IsStructurallyValidUTF8(t.data(), static_cast<int>(t.size())))
+              state.SkipWithError("utf8");
+            w.WriteVarint32(static_cast<uint32_t>(t.size()));
+            w.WriteRaw(t.data(), static_cast<int>(t.size()));
+          }
+          break;
+      }
+      bytes = w.ByteCount();
+    }
+    io::CodedInputStream r(buf.data(), static_cast<int>(bytes));
+    uint64_t sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+      if (k == k64Bit) {
+        uint64_t v = 0;
+        r.ReadVarint64(&v);
+        sum += v;
+      } else if (k == kNegative) {
+        uint64_t v = 0;  // the int32 form is 10 bytes, read as 64 bits
+        r.ReadVarint64(&v);
+        sum += static_cast<uint32_t>(v);
+      } else if (IsString(k)) {
+        uint32_t len = 0;
+        std::string t;
+        r.ReadVarint32(&len);
+        r.ReadString(&t, static_cast<int>(len));
+        if (!google::protobuf::internal::IsStructurallyValidUTF8(t.data(), static_cast<int>(t.size())))
+          state.SkipWithError("utf8");
+        sum += t.size();
+      } else {
+        uint32_t v = 0;
+        r.ReadVarint32(&v);
+        sum += v;
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  Report(state, n, bytes, 0);
+}
+#endif
+
 std::vector<std::pair<std::string, std::string>> Register() {
   std::vector<std::pair<std::string, std::string>> pairs;
+  for (int i = 0; i < kKinds; ++i) {
+    const Kind k = static_cast<Kind>(i);
+    const std::string n = kKindNames[i];
+    benchmark::RegisterBenchmark(("Codec/segment_fast/" + n).c_str(),
+                                 [k](benchmark::State& s) { CodecOurs<Segment>(s, k, true); });
+    benchmark::RegisterBenchmark(("Codec/segment2_fast/" + n).c_str(),
+                                 [k](benchmark::State& s) { CodecOurs<Segment2>(s, k, true); });
+    benchmark::RegisterBenchmark(("Codec/segment_virtual/" + n).c_str(),
+                                 [k](benchmark::State& s) { CodecOurs<Segment>(s, k, false); });
+    benchmark::RegisterBenchmark(("Codec/segment2_virtual/" + n).c_str(),
+                                 [k](benchmark::State& s) { CodecOurs<Segment2>(s, k, false); });
+#if BRENNICK_HAVE_PROTOBUF
+    benchmark::RegisterBenchmark(("Codec/protobuf/" + n).c_str(), [k](benchmark::State& s) { CodecProtobuf(s, k); });
+    for (const char* ours : {"segment_fast", "segment2_fast", "segment_virtual", "segment2_virtual"})
+      pairs.emplace_back("Codec/" + std::string(ours) + "/" + n, "Codec/protobuf/" + n);
+#endif
+  }
   for (int i = 0; i < kKinds; ++i) {
     const Kind k = static_cast<Kind>(i);
     const std::string n = kKindNames[i];

@@ -4,15 +4,19 @@
 // keys.
 //
 // - Integers, bool, char16_t and enums give the peers' hash values.
-// - Text gives FNV-1a over its UTF-8 bytes: fixed across standard libraries.
+// - Text gives a multiply-mix over 8-byte little-endian words of its UTF-8
+//   bytes, folded to 32 bits: fixed across standard libraries and
+//   platforms. Nothing stored or sent depends on it (only bucket places).
 // - Raw pointers, std::shared_ptr and Net::Array give a mixed address;
 //   their equality is identity.
 // - A type with GetHashCode() and Equals() members uses those; a type that
 //   only specialises std::hash is folded to 32 bits.
 
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,13 +39,43 @@ inline int32_t MixAddress(const void* p) noexcept {
   return static_cast<int32_t>(static_cast<uint32_t>(x));
 }
 
-inline int32_t Fnv1a(std::string_view text) noexcept {
-  uint32_t h = 2166136261u;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 16777619u;
+inline uint64_t LoadWordLE(const unsigned char* p, size_t n = 8) noexcept {
+  uint64_t v = 0;
+  std::memcpy(&v, p, n);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v) >> (8 * (8 - n));
+  return v;
+}
+
+// 8 bytes per step; the tail is one overlapping word (or two 4-byte loads,
+// or three bytes), so every length costs at most one extra step.
+inline int32_t TextHash(std::string_view text) noexcept {
+  constexpr uint64_t kMul = 0xff51afd7ed558ccdULL;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t len = text.size();
+  uint64_t h = 0x9E3779B97F4A7C15ULL ^ (static_cast<uint64_t>(len) * 0xC2B2AE3D27D4EB4FULL);
+  size_t n = len;
+  while (n >= 8) {
+    h = (h ^ LoadWordLE(p)) * kMul;
+    h ^= h >> 29;
+    p += 8;
+    n -= 8;
   }
-  return static_cast<int32_t>(h);
+  if (n > 0) {
+    uint64_t w;
+    if (len >= 8) {
+      w = LoadWordLE(p + n - 8) >> (8 * (8 - n));
+    } else if (n >= 4) {
+      w = LoadWordLE(p, 4) | (LoadWordLE(p + n - 4, 4) << 32);
+    } else {
+      w = static_cast<uint64_t>(p[0]) | (static_cast<uint64_t>(p[n / 2]) << 8) | (static_cast<uint64_t>(p[n - 1]) << 16);
+    }
+    h = (h ^ w) * kMul;
+    h ^= h >> 29;
+  }
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return static_cast<int32_t>(static_cast<uint32_t>(h));
 }
 
 template <typename T>
@@ -91,7 +125,7 @@ struct HashCode {
       auto x = static_cast<uint64_t>(v);
       return static_cast<int32_t>(static_cast<uint32_t>(x) ^ static_cast<uint32_t>(x >> 32));
     } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>) {
-      return detail::Fnv1a(v);
+      return detail::TextHash(v);
     } else if constexpr (std::is_pointer_v<T>) {
       return detail::MixAddress(static_cast<const void*>(v));
     } else if constexpr (detail::KeyIsSharedPtr<T>::value) {

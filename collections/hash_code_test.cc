@@ -51,11 +51,25 @@ TEST(HashCodeTest, PeerValuesOfIntegers) {
   EXPECT_EQ(HashCode<Small>{}(Small::A), -1);
 }
 
-TEST(HashCodeTest, TextIsFnv1aOfUtf8) {
-  EXPECT_EQ(HashCode<std::string>{}(""), static_cast<int32_t>(0x811C9DC5u));
-  EXPECT_EQ(HashCode<std::string>{}("a"), static_cast<int32_t>(0xE40C292Cu));
+// The text hash reads 8 bytes per step with an overlapping tail: every byte
+// of every length up to 40 must reach the result, and so must the length
+// (a trailing zero byte).
+TEST(HashCodeTest, TextHashTakesEveryByteAndTheLength) {
   EXPECT_EQ(HashCode<std::string>{}("中文"), HashCode<std::string_view>{}("中文"));
   EXPECT_NE(HashCode<std::string>{}("OnLogin"), HashCode<std::string>{}("OnLogout"));
+  EXPECT_EQ(HashCode<std::string>{}(""), -652681949);
+  EXPECT_EQ(HashCode<std::string>{}("OnPlayerLogin"), 1870238697);
+  for (size_t len = 1; len <= 40; ++len) {
+    std::string text;
+    for (size_t i = 0; i < len; ++i) text += static_cast<char>('A' + i % 26);
+    const int32_t h = HashCode<std::string>{}(text);
+    for (size_t at = 0; at < len; ++at) {
+      std::string other = text;
+      other[at] = static_cast<char>(other[at] ^ 0x01);
+      EXPECT_NE(HashCode<std::string>{}(other), h) << len << " " << at;
+    }
+    EXPECT_NE(HashCode<std::string>{}(text + std::string(1, '\0')), h) << len;
+  }
 }
 
 TEST(HashCodeTest, ObjectsPointersAndNulls) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "collections/fast_list_safe.h"
 #include "collections/testdata/list_test_support.h"
 
 namespace Net::System {
@@ -22,6 +23,35 @@ using Ints = std::vector<int>;
 using Strs = std::vector<std::string>;
 
 IntList Five() { return IntList{0, 1, 2, 3, 4}; }
+
+// An 8-byte record: its std::atomic would be a library call with some
+// compilers, so its slots are plain and its reads take the lock.
+struct Cell {
+  int32_t x;
+  int32_t y;
+  bool operator==(const Cell&) const = default;
+};
+static_assert(ListSafe<Cell>::kReadsLock && FastListSafe<Cell>::kReadsLock);
+static_assert(!ListSafe<int64_t>::kReadsLock && !FastListSafe<double>::kReadsLock);
+
+TEST(ListSafeTest, RecordsOfTwoIntsWorkUnderTheLock) {
+  ListSafe<Cell> l;
+  FastListSafe<Cell> f;
+  for (int32_t i = 0; i < 20; ++i) {
+    l.Add(Cell{i, -i});
+    f.Add(Cell{i, -i});
+  }
+  EXPECT_EQ(l.Count(), 20);
+  EXPECT_EQ(l[7], (Cell{7, -7}));
+  EXPECT_EQ(f[19], (Cell{19, -19}));
+  EXPECT_TRUE(l.Contains(Cell{3, -3}));
+  EXPECT_EQ(l.IndexOf(Cell{5, -5}), 5);
+  l.RemoveAt(0);
+  EXPECT_EQ(l[0], (Cell{1, -1}));
+  int64_t sum = 0;
+  for (const Cell& c : f) sum += c.x;
+  EXPECT_EQ(sum, 190);
+}
 
 TEST(ListSafeTest, RemovalsKeepOrder) {
   ListSafe<std::string> l{std::string("a"), "b", "c", "d"};

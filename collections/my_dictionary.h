@@ -124,15 +124,38 @@ class MyDictionary {
     std::atomic<int32_t> next{-1};
   };
 
+  // A bucket word: the chain's head slot in the low 32 bits (-1 when
+  // empty); above it the head's masked hash, with bit 63 set when the chain
+  // holds more than the head. A miss whose bucket has one entry of another
+  // hash is settled without reading an entry.
+  static constexpr uint64_t kEmptyBucket = 0xFFFFFFFFull;
+  static constexpr uint64_t MakeBucket(int32_t head, int32_t hash, bool more) noexcept {
+    return static_cast<uint64_t>(static_cast<uint32_t>(head)) |
+           (static_cast<uint64_t>(static_cast<uint32_t>(hash) | (more ? 0x80000000u : 0u)) << 32);
+  }
+  static constexpr int32_t HeadOf(uint64_t w) noexcept { return static_cast<int32_t>(static_cast<uint32_t>(w)); }
+  static constexpr int32_t HeadHash(uint64_t w) noexcept { return static_cast<int32_t>((w >> 32) & 0x7FFFFFFFu); }
+  static constexpr bool MoreThanHead(uint64_t w) noexcept { return (w >> 63) != 0; }
+
   struct Table {
     explicit Table(int32_t n)
         : length(n),
-          buckets(new std::atomic<int32_t>[static_cast<size_t>(n)]),
+          multiplier(~uint64_t{0} / static_cast<uint32_t>(n) + 1),
+          buckets(new std::atomic<uint64_t>[static_cast<size_t>(n)]),
           entries(new Entry[static_cast<size_t>(n)]) {
-      for (int32_t i = 0; i < n; ++i) buckets[i].store(-1, std::memory_order_relaxed);
+      for (int32_t i = 0; i < n; ++i) buckets[i].store(kEmptyBucket, std::memory_order_relaxed);
+    }
+    // The bucket of a masked hash: h % length by the precomputed multiplier
+    // (Lemire's fastmod; exact for 32-bit h and a divisor below 2^31).
+    int32_t Bucket(int32_t h) const noexcept {
+      const uint64_t low = multiplier * static_cast<uint32_t>(h);
+      return static_cast<int32_t>((static_cast<unsigned __int128>(low) * static_cast<uint32_t>(length)) >> 64);
     }
     int32_t length;
-    std::unique_ptr<std::atomic<int32_t>[]> buckets;
+    uint64_t multiplier;
+    // One word per bucket (see MakeBucket), so that an unlocked reader
+    // sees a head and its hash together.
+    std::unique_ptr<std::atomic<uint64_t>[]> buckets;
     std::unique_ptr<Entry[]> entries;
   };
 
@@ -352,16 +375,12 @@ class MyDictionary {
   }
   bool TryGetValue(const TKey& key, TValue& value, int32_t& index) const {
     CheckKey(key);
-    return Read([&] {
-      const Table* t = Current();
-      index = FindEntry(t, key);
-      if (index >= 0) {
-        value = t->entries[index].Value();
-        return true;
-      }
-      value = TValue{};
-      return false;
-    });
+    // Lock-free slots need no monitor: the lookup runs inline, in locals.
+    if constexpr (kAtomicSlots) {
+      return Lookup(key, value, index);
+    } else {
+      return Read([&] { return Lookup(key, value, index); });
+    }
   }
   TValue GetValueOrDefault(const TKey& key) const {
     TValue value{};
@@ -390,7 +409,7 @@ class MyDictionary {
     Table* t = table_.load(std::memory_order_relaxed);
     int32_t c = count_.load(std::memory_order_relaxed);
     if (t == nullptr || c <= 0) return;
-    for (int32_t i = 0; i < t->length; ++i) t->buckets[i].store(-1, std::memory_order_relaxed);
+    for (int32_t i = 0; i < t->length; ++i) t->buckets[i].store(kEmptyBucket, std::memory_order_relaxed);
     for (int32_t i = 0; i < c && i < t->length; ++i) {
       Entry& e = t->entries[i];
       e.hashCode.store(-1, std::memory_order_release);
@@ -489,15 +508,34 @@ class MyDictionary {
     return std::min(count_.load(std::memory_order_acquire), t->length);
   }
 
+  bool Lookup(const TKey& key, TValue& value, int32_t& index) const {
+    const Table* t = Current();
+    const int32_t i = FindEntry(t, key);
+    index = i;
+    if (i >= 0) {
+      value = t->entries[i].Value();
+      return true;
+    }
+    value = TValue{};
+    return false;
+  }
+
   int32_t FindEntry(const Table* t, const TKey& key) const {
     if (t == nullptr) return -1;
+    // A table's length and arrays never change: locals, so that the acquire
+    // loads below do not force them to be read again.
+    const int32_t length = t->length;
+    const Entry* const entries = t->entries.get();
     const int32_t h = MaskedHash(key);
-    int32_t i = t->buckets[h % t->length].load(std::memory_order_acquire);
+    const uint64_t w = t->buckets[t->Bucket(h)].load(std::memory_order_acquire);
+    int32_t i = HeadOf(w);
+    if (i < 0 || (HeadHash(w) != h && !MoreThanHead(w))) return -1;
     // The step bound keeps an unlocked reader finite while links change.
-    for (int32_t steps = 0; i >= 0 && i < t->length && steps <= t->length; ++steps) {
-      const Entry& e = t->entries[i];
+    for (int32_t steps = 0; i < length && steps <= length; ++steps) {
+      const Entry& e = entries[i];
       if (Matches(e, h, key)) return i;
       i = e.next.load(std::memory_order_acquire);
+      if (i < 0) break;
     }
     return -1;
   }
@@ -607,9 +645,10 @@ class MyDictionary {
       Entry& e = fresh->entries[i];
       int32_t h = e.hashCode.load(std::memory_order_relaxed);
       if (h < 0) continue;
-      int32_t b = h % newSize;
-      e.next.store(fresh->buckets[b].load(std::memory_order_relaxed), std::memory_order_relaxed);
-      fresh->buckets[b].store(i, std::memory_order_relaxed);
+      int32_t b = fresh->Bucket(h);
+      const int32_t head = HeadOf(fresh->buckets[b].load(std::memory_order_relaxed));
+      e.next.store(head, std::memory_order_relaxed);
+      fresh->buckets[b].store(MakeBucket(i, h, head >= 0), std::memory_order_relaxed);
     }
     Install(std::move(fresh));
   }
@@ -623,9 +662,9 @@ class MyDictionary {
     if (table_.load(std::memory_order_relaxed) == nullptr) Initialize(0);
     Table* t = table_.load(std::memory_order_relaxed);
     const int32_t h = MaskedHash(key);
-    int32_t b = h % t->length;
+    int32_t b = t->Bucket(h);
     int32_t collisions = 0;
-    for (int32_t i = t->buckets[b].load(std::memory_order_relaxed); i >= 0;
+    for (int32_t i = HeadOf(t->buckets[b].load(std::memory_order_relaxed)); i >= 0;
          i = t->entries[i].next.load(std::memory_order_relaxed)) {
       Entry& e = t->entries[i];
       if (Matches(e, h, key)) {
@@ -647,7 +686,7 @@ class MyDictionary {
       if (index == t->length) {
         Resize();
         t = table_.load(std::memory_order_relaxed);
-        b = h % t->length;
+        b = t->Bucket(h);
       }
     }
     Entry& e = t->entries[index];
@@ -660,9 +699,10 @@ class MyDictionary {
       throw;
     }
     const int32_t nextFree = e.next.load(std::memory_order_relaxed);
-    e.next.store(t->buckets[b].load(std::memory_order_relaxed), std::memory_order_relaxed);
+    const int32_t head = HeadOf(t->buckets[b].load(std::memory_order_relaxed));
+    e.next.store(head, std::memory_order_relaxed);
     e.hashCode.store(h, std::memory_order_release);
-    t->buckets[b].store(index, std::memory_order_release);
+    t->buckets[b].store(MakeBucket(index, h, head >= 0), std::memory_order_release);
     if (fromFree) {
       freeList_ = nextFree;
       freeCount_.store(freeCount - 1, std::memory_order_relaxed);
@@ -688,18 +728,27 @@ class MyDictionary {
       return false;
     }
     const int32_t h = MaskedHash(key);
-    const int32_t b = h % t->length;
+    const int32_t b = t->Bucket(h);
     int32_t last = -1;
-    for (int32_t i = t->buckets[b].load(std::memory_order_relaxed); i >= 0;
-         last = i, i = t->entries[i].next.load(std::memory_order_relaxed)) {
+    const uint64_t word = t->buckets[b].load(std::memory_order_relaxed);
+    const int32_t head = HeadOf(word);
+    for (int32_t i = head; i >= 0; last = i, i = t->entries[i].next.load(std::memory_order_relaxed)) {
       Entry& e = t->entries[i];
       if (!Matches(e, h, key)) continue;
       value = e.TakeValue();
       const int32_t next = e.next.load(std::memory_order_relaxed);
-      if (last < 0)
-        t->buckets[b].store(next, std::memory_order_release);
-      else
+      if (last < 0) {
+        const Entry* n = next >= 0 ? &t->entries[next] : nullptr;
+        t->buckets[b].store(n == nullptr ? kEmptyBucket
+                                         : MakeBucket(next, n->hashCode.load(std::memory_order_relaxed),
+                                                      n->next.load(std::memory_order_relaxed) >= 0),
+                            std::memory_order_release);
+      } else {
         t->entries[last].next.store(next, std::memory_order_release);
+        // Only the head left: a miss in this bucket is settled by the word again.
+        if (last == head && next < 0)
+          t->buckets[b].store(MakeBucket(head, HeadHash(word), false), std::memory_order_release);
+      }
       e.hashCode.store(-1, std::memory_order_release);
       e.next.store(freeList_, std::memory_order_release);
       e.SetKey(TKey{});

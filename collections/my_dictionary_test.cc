@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -339,6 +340,51 @@ TEST(MyDictionaryTest, CopyToChecks) {
   m.Values().CopyTo(values, 1);
   EXPECT_EQ(values[3], -9);
   m.CopyTo(Array<P>(3), 3 - m.Count());  // exactly enough room
+}
+
+// A key whose hash takes few values, so chains grow long and heads change.
+struct Crowded {
+  int32_t id;
+  int32_t GetHashCode() const { return id % 5; }
+  bool Equals(const Crowded& o) const { return id == o.id; }
+};
+
+// Random adds, sets and removals against a std::map model: every lookup,
+// hit or miss, agrees (bucket heads, chain flags and growth included).
+template <typename K, typename MakeKey>
+void AgreeWithModel(MakeKey makeKey, int keyRange) {
+  MyDictionary<K, int32_t> d;
+  std::map<int32_t, int32_t> model;
+  uint32_t x = 12345;
+  for (int step = 0; step < 20000; ++step) {
+    x = x * 1103515245u + 12345u;
+    const int32_t id = static_cast<int32_t>((x >> 8) % static_cast<uint32_t>(keyRange));
+    const K key = makeKey(id);
+    switch ((x >> 4) % 4) {
+      case 0:
+        d.Set(key, step);
+        model[id] = step;
+        break;
+      case 1:
+        EXPECT_EQ(d.Remove(key), model.erase(id) == 1) << step;
+        break;
+      default: {
+        int32_t v = -1;
+        const bool found = d.TryGetValue(key, v);
+        auto it = model.find(id);
+        ASSERT_EQ(found, it != model.end()) << step;
+        if (found) ASSERT_EQ(v, it->second) << step;
+      }
+    }
+    ASSERT_EQ(d.Count(), static_cast<int32_t>(model.size()));
+  }
+  for (int32_t id = 0; id < keyRange; ++id) EXPECT_EQ(d.ContainsKey(makeKey(id)), model.count(id) == 1) << id;
+}
+
+TEST(MyDictionaryTest, LookupsAgreeWithAModel) {
+  AgreeWithModel<int32_t>([](int32_t id) { return id * 7919; }, 300);
+  AgreeWithModel<Crowded>([](int32_t id) { return Crowded{id}; }, 60);
+  AgreeWithModel<std::string>([](int32_t id) { return "key" + std::to_string(id); }, 500);
 }
 
 }  // namespace

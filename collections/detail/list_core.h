@@ -7,7 +7,8 @@
 // Count is atomic (release on write, acquire on read) and a block replaced by
 // a locked growth is retired, not freed, until destruction or an exclusive
 // operation (Capacity or Items write, TrimExcess). Slots are std::atomic<T>
-// with relaxed access when T allows it lock-free; for any other T the lists
+// with relaxed access when T is a scalar with a lock-free std::atomic; for
+// any other T (records included) the lists
 // take SyncRoot for their reads (kReadsLock). The plain form pays nothing.
 
 #include <algorithm>
@@ -42,9 +43,11 @@ constexpr bool Above(int32_t index, int32_t limit) noexcept {  // (uint)index > 
   return static_cast<uint32_t>(index) > static_cast<uint32_t>(limit);
 }
 
+// Scalars only, as the hash containers: a record's std::atomic may be a
+// library call (__atomic_load) that the toolchain does not link.
 template <class T>
 constexpr bool LockFreeSlotsFor() {
-  if constexpr (std::is_trivially_copyable_v<T> && std::is_default_constructible_v<T>) {
+  if constexpr (std::is_scalar_v<T>) {
     return std::atomic<T>::is_always_lock_free;
   } else {
     return false;

@@ -2,7 +2,8 @@
 // The type registry's core: Net::Type (one registered type), its members
 // (MemberInfo for fields and properties, MethodInfo, ConstructorInfo), marks,
 // code modules, and Net::Object, the boxed value. Registration and the
-// typed templates (TypeOf<T>, Object::Box/To/As) are in registry.h.
+// typed templates (TypeOf<T>, Object::Box/To/As) are in registry.h, which
+// this header includes at its end, so that it can be used on its own.
 //
 // Types, members and modules are created at registration and never moved or
 // freed, so a `const Type*` stays valid for the life of the process.
@@ -561,3 +562,6 @@ class Module {
 };
 
 }  // namespace Net
+
+// The bodies of the templates declared above.
+#include "platform/reflection/registry.h"  // IWYU pragma: export

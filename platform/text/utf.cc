@@ -1,7 +1,48 @@
 #include "platform/text/utf.h"
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__ARM_NEON) && defined(__aarch64__)
+#include <arm_neon.h>
+#endif
+
 namespace Net {
 namespace {
+
+// Whether the 32 bytes at p are all ASCII.
+inline bool Ascii32(const uint8_t* p) noexcept {
+#if defined(__SSE2__)
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  return _mm_movemask_epi8(_mm_or_si128(a, b)) == 0;
+#elif defined(__ARM_NEON) && defined(__aarch64__)
+  const uint8x16_t a = vld1q_u8(p);
+  const uint8x16_t b = vld1q_u8(p + 16);
+  return vmaxvq_u8(vorrq_u8(a, b)) < 0x80;
+#else
+  uint64_t w[4];
+  std::memcpy(w, p, 32);
+  return ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) == 0;
+#endif
+}
+
+// The length of the run of ASCII bytes at s[i..n), found 32 bytes per step
+// (SSE2, NEON or four 8-byte words), then 8, then bytewise.
+size_t AsciiRun(const uint8_t* s, size_t n, size_t i) noexcept {
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  const size_t start = i;
+  while (i + 32 <= n && Ascii32(s + i)) i += 32;
+  while (i + 8 <= n) {
+    uint64_t w;
+    std::memcpy(&w, s + i, 8);
+    if ((w & kHigh) != 0) break;
+    i += 8;
+  }
+  while (i < n && s[i] < 0x80) ++i;
+  return i - start;
+}
 
 // Decodes one code point at s[i], advancing i past it. Ill-formed input
 // yields kReplacementChar and advances past the maximal subpart: the longest
@@ -119,7 +160,9 @@ std::string RepairUtf8(std::span<const uint8_t> utf8) {
   size_t n = utf8.size(), i = 0;
   while (i < n) {
     if (s[i] < 0x80) {
-      out.push_back(static_cast<char>(s[i++]));
+      const size_t run = AsciiRun(s, n, i);
+      out.append(reinterpret_cast<const char*>(s + i), run);
+      i += run;
       continue;
     }
     size_t start = i;
@@ -141,7 +184,7 @@ bool IsValidUtf8(std::string_view utf8) noexcept {
   size_t n = utf8.size(), i = 0;
   while (i < n) {
     if (s[i] < 0x80) {
-      ++i;
+      i += AsciiRun(s, n, i);
       continue;
     }
     size_t start = i;

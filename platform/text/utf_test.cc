@@ -133,6 +133,30 @@ TEST(UtfTest, AppendUtf8ReplacesWhatIsNoCharacter) {
   EXPECT_EQ(out, R R "\xF4\x8F\xBF\xBF");
 }
 
+// The word-at-a-time ASCII scan against the bytewise decoder (UTF-16 and
+// back): every length 0 to 64, with one ill-formed or multi-byte piece at
+// each position, so the piece falls before, inside and after each word.
+TEST(UtfTest, AsciiRunsAgreeWithTheBytewiseDecoder) {
+  const std::string pieces[] = {"\x80", "\xFF", "\xC3", "\xE4\xB8", "\xF0\x9F\x98", "\xED\xA0\x80", "\xC0\xAF",
+                                "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xEF\xBF\xBD"};
+  for (size_t len = 0; len <= 64; ++len) {
+    std::string ascii;
+    for (size_t i = 0; i < len; ++i) ascii += static_cast<char>('a' + i % 26);
+    ASSERT_TRUE(IsValidUtf8(ascii)) << len;
+    ASSERT_EQ(RepairUtf8(ascii), ascii) << len;
+    for (const std::string& piece : pieces) {
+      for (size_t at = 0; at <= len; ++at) {
+        std::string text = ascii.substr(0, at) + piece + ascii.substr(at);
+        const std::string want = Utf16ToUtf8(Utf8ToUtf16(text));
+        ASSERT_EQ(RepairUtf8(text), want) << len << " " << at;
+        ASSERT_EQ(IsValidUtf8(text), want == text) << len << " " << at;
+        ASSERT_EQ(IsValidUtf8(std::string_view(text).substr(0, at + 1)),
+                  Utf16ToUtf8(Utf8ToUtf16(text.substr(0, at + 1))) == text.substr(0, at + 1));
+      }
+    }
+  }
+}
+
 #undef R
 
 }  // namespace

@@ -4,7 +4,19 @@
 // 3 * 2^15 to 3 * 2^28). Take hands out the smallest class that holds a
 // request; pushed buffers are reused as they are, without clearing. A sweep
 // closes the buffers that waited through a whole sweep period untaken.
-// Created on first use, never destroyed; every operation holds SyncRoot.
+// Created on first use, never destroyed. Any thread may call any member.
+//
+// Thread cache: in front of the shared class stacks each thread keeps up to
+// BufferSettings::ThreadCacheSize segments per class up to 64 KiB (within
+// ThreadCacheBytes), refilled and drained in batches under SyncRoot; each
+// cache has its own mutex, uncontended outside the sweep. The sweep drains
+// every cache into the shared stacks before it closes, and a thread's exit
+// returns its cache. With ThreadCacheSize 0 every Take and Push runs on the
+// shared stacks under SyncRoot. STACKS() shows the shared stacks only.
+//
+// A segment's flip from in use to released (Push) and back (Take) is one
+// atomic exchange of isDespose: a second Push of the same segment, from any
+// thread, is ignored, so a buffer never has two owners.
 //
 // Two seams reach services that live elsewhere:
 // - the scheduler: at first use the pool registers its sweep as
@@ -51,6 +63,9 @@ class BufferPool {
   // Gives a pooled segment in use back; anything else is ignored.
   static void Push(const std::shared_ptr<Segment>& segment);
 
+  // Segments handed out by Take and not yet pushed back (exact; atomic).
+  static int64_t Outstanding() noexcept;
+
   // The request size of Take(); default 65536.
   static int32_t Size();
   static void Size(int32_t value);
@@ -81,6 +96,16 @@ class BufferPool {
   static void SetErrorLog(ErrorLog log);
   // Writes one error line through the seam.
   static void LogError(std::string_view message) noexcept;
+
+ private:
+  friend class Segment;
+  // Push straight to the shared stacks (a segment's deleter, which may run
+  // inside any lock of the pool).
+  static void PushShared(const std::shared_ptr<Segment>& segment);
+  // The flip to released, with one exchange: a segment that is not pooled
+  // or already released (a second Push) gives -1; otherwise the class it
+  // goes back to, or -1 for a size no class keeps (let go).
+  static int32_t Release(Segment& segment);
 };
 
 }  // namespace Net::System

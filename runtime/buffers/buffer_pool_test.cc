@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/buffers/buffer_settings.h"
 #include "runtime/buffers/segment2.h"
 
 // The pool is process-wide; ctest runs every test in its own process.
@@ -19,7 +20,9 @@ void Capture(std::string_view line) { Logged().emplace_back(line); }
 
 class BufferPoolTest : public ::testing::Test {
  protected:
+  // The shared stacks alone: every Take and Push under SyncRoot.
   void SetUp() override {
+    BufferSettings::ThreadCacheSize.Set(0);
     BufferPool::SetErrorLog(&Capture);
     Logged().clear();
   }
@@ -28,6 +31,7 @@ class BufferPoolTest : public ::testing::Test {
     BufferPool::Version(SegmentVersion::Version1);
     BufferPool::Size(65536);
     BufferPool::SetErrorLog(nullptr);
+    BufferSettings::ThreadCacheSize.Reset();
   }
   static int32_t Waiting(int32_t classSize) {
     std::lock_guard<std::recursive_mutex> g(BufferPool::SyncRoot());

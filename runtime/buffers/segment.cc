@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/text/utf.h"
+#include "runtime/buffers/codec_bytes.h"
 #include "runtime/buffers/buffer_pool.h"
 
 namespace Net::System {
@@ -58,6 +59,7 @@ std::shared_ptr<Segment> Segment::Rewrap() const {
       std::shared_ptr<Segment>(new Segment(buffer_, 0, static_cast<int32_t>(buffer_.size()), true), &Segment::Reclaim);
   s->length = length;
   s->referenceCount.store(referenceCount.load());
+  s->taken_.store(taken_.load());
   return s;
 }
 
@@ -69,7 +71,7 @@ void Segment::Reclaim(Segment* segment) noexcept {
       // to its class. The old object is never handed out again.
       if (!segment->isDespose.load() && !segment->buffer_.IsNull() &&
           static_cast<int64_t>(segment->buffer_.size()) == segment->length)
-        BufferPool::Push(segment->Rewrap());
+        BufferPool::PushShared(segment->Rewrap());
     }
   } catch (...) {
   }
@@ -98,7 +100,7 @@ namespace {
 inline int32_t PutCompact(uint8_t* b, int64_t p, uint64_t v) {
   int n = detail::CompactBytes(v);
   b[p] = static_cast<uint8_t>(n);
-  for (int i = 0; i < n; ++i) b[p + 1 + i] = static_cast<uint8_t>(v >> (8 * i));
+  detail::StoreLow(b + p + 1, v, n);
   return n + 1;
 }
 }  // namespace
@@ -142,9 +144,7 @@ inline int64_t GetCompact(const uint8_t* b, int64_t p, int64_t cap, int wrap, ui
   if (p < 0 || p >= cap) return 0;
   int n = b[p];
   if (p + 1 + n > cap) return 0;
-  uint64_t v = 0;
-  for (int i = 0; i < n; ++i) v |= static_cast<uint64_t>(b[p + 1 + i]) << (8 * (i % wrap));
-  out = v;
+  out = detail::LoadCompact(b + p + 1, n, wrap, p + 9 <= cap);
   return n + 1;
 }
 }  // namespace

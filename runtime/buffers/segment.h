@@ -43,6 +43,10 @@
 namespace Net::System {
 
 class Segment;
+template <typename S>
+class SegmentWriter;
+template <typename S>
+class SegmentReader;
 
 namespace detail {
 
@@ -415,6 +419,10 @@ class Segment : public std::enable_shared_from_this<Segment> {
   // The deleter of every segment: the leak check, then delete.
   static void Reclaim(Segment* segment) noexcept;
   friend class BufferPool;
+  template <typename S>
+  friend class SegmentWriter;
+  template <typename S>
+  friend class SegmentReader;
 
   Net::Array<uint8_t> buffer_;
   int32_t offset_ = 0;
@@ -423,6 +431,8 @@ class Segment : public std::enable_shared_from_this<Segment> {
   // The packed segment's open record; unused by the plain one.
   int32_t recordIndex_ = 0;
   uint8_t recordBitIndex_ = 0;
+  // Handed out by BufferPool::Take and not yet pushed (BufferPool::Outstanding).
+  std::atomic<bool> taken_{false};
 
  private:
   void PutRaw1(uint8_t v) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/text/utf.h"
+#include "runtime/buffers/codec_bytes.h"
 #include "runtime/buffers/net_convert_base.h"
 
 namespace Net::System {
@@ -35,6 +36,7 @@ std::shared_ptr<Segment> Segment2::Rewrap() const {
   auto s = Make(buffer_, 0, static_cast<int32_t>(buffer_.size()), true);
   s->length = length;
   s->referenceCount.store(referenceCount.load());
+  s->taken_.store(taken_.load());
   return s;
 }
 
@@ -70,7 +72,7 @@ void Segment2::WritePacked(uint64_t value, int width) {
     b[position_++] = 0;
     recordBitIndex_ = 1;
   }
-  for (int i = 0; i < n; ++i) b[position_ + i] = static_cast<uint8_t>(value >> (8 * i));
+  detail::StoreLow(b + position_, value, n);
   position_ += n;
   NetConvertBase::SetByteBits(b[recordIndex_], recordBitIndex_, static_cast<uint8_t>(recordBitIndex_ + width),
                               static_cast<uint8_t>(n));
@@ -87,8 +89,7 @@ uint64_t Segment2::ReadPacked(int width, int wrap) {
   if (rec < 0 || rec >= cap || pos < 0) ThrowIndex();
   const int n = NetConvertBase::GetByteBits(b[rec], static_cast<uint8_t>(bit), static_cast<uint8_t>(bit + width));
   if (pos + n > cap) ThrowIndex();
-  uint64_t v = 0;
-  for (int i = 0; i < n; ++i) v |= static_cast<uint64_t>(b[pos + i]) << (8 * (i % wrap));
+  const uint64_t v = detail::LoadCompact(b + pos, n, wrap, pos + 8 <= cap);
   recordIndex_ = static_cast<int32_t>(rec);
   recordBitIndex_ = static_cast<uint8_t>(bit + width);
   position_ = static_cast<int32_t>(pos + n);

@@ -16,6 +16,7 @@
 // `time`, `timeMax`, `invokeNum`, `complete`, `isRemove`) are atomics.
 
 #include <atomic>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -133,8 +134,13 @@ class TimerEvent {
   void UpdateEvent(uint32_t interval = 17);
   // One paced step on the clock given at construction.
   void UpdateEventFixed(uint32_t interval = 17, bool sleep = false);
-  // One paced step for `tick`.
-  void UpdateEventFixed(uint32_t tick, uint32_t interval, bool sleep);
+  // One paced step for `tick`. Two integer arguments, (tick, interval),
+  // pick this form; only a bool second argument picks (interval, sleep).
+  void UpdateEventFixed(uint32_t tick, uint32_t interval, bool sleep = false);
+  template <std::integral A, std::integral B>
+  requires(!std::same_as<B, bool>) void UpdateEventFixed(A tick, B interval) {
+    UpdateEventFixed(static_cast<uint32_t>(tick), static_cast<uint32_t>(interval), false);
+  }
 
   // The work-item bodies of the four callback kinds.
   void WorkExecute1(const EventPtr& e);

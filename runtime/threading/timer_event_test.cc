@@ -272,6 +272,24 @@ TEST_F(TimerEventTest, PacedStepCatchesUpAfterStalls) {
   EXPECT_EQ(t.time.load(), 1001u);
 }
 
+// Two integer arguments are (tick, interval), never (interval, sleep): the
+// clock stays at 0 and the step takes the tick it was given.
+TEST_F(TimerEventTest, TwoArgumentPacedStepTakesATick) {
+  ManualTickClock clk(0);
+  TimerEvent a(clk, &pool);
+  const uint32_t tick = 5000, interval = 10;
+  a.UpdateEventFixed(tick, interval);
+  EXPECT_EQ(a.StartTick(), 5000u);
+  EXPECT_EQ(a.NextTick(), 6000u);
+  TimerEvent b(clk, &pool);
+  b.UpdateEventFixed(7000, 10);
+  EXPECT_EQ(b.StartTick(), 7000u);
+  TimerEvent c(clk, &pool);
+  c.UpdateEventFixed(10u, false);  // (interval, sleep) on the clock's tick 0
+  EXPECT_EQ(c.StartTick(), 0u);
+  EXPECT_EQ(c.NextTick(), 1000u);
+}
+
 TEST_F(TimerEventTest, PacedStepAcrossTheTickWrap) {
   ManualTickClock clk(0);
   TimerEvent u(clk, &pool);

@@ -1,0 +1,40 @@
+# Every public header compiles on its own: one generated source per header
+# that includes only it, compiled into an object library. GCC builds only
+# (the native GCC step of CI); sanitizer, fuzz and cross builds skip it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_CROSSCOMPILING AND BRENNICK_SANITIZE STREQUAL ""
+   AND NOT BRENNICK_FUZZ)
+  set(header_check_sources "")
+  foreach(dir platform collections runtime serialize net components server launcher)
+    if(NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${dir})
+      continue()
+    endif()
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+    foreach(header ${headers})
+      if(header MATCHES "/testdata/")
+        continue()
+      endif()
+      string(MAKE_C_IDENTIFIER ${header} stem)
+      set(src ${CMAKE_BINARY_DIR}/header_check/${stem}.cc)
+      set(text "#include \"${header}\"\n")
+      if(EXISTS ${src})
+        file(READ ${src} old)
+      else()
+        set(old "")
+      endif()
+      if(NOT old STREQUAL text)
+        file(WRITE ${src} ${text})
+      endif()
+      list(APPEND header_check_sources ${src})
+    endforeach()
+  endforeach()
+  add_library(brennick_header_check OBJECT ${header_check_sources})
+  target_include_directories(brennick_header_check PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(brennick_header_check PRIVATE brennick_options)
+  # The headers' own external dependencies (JSON, zlib, ...) come from the libraries.
+  foreach(lib ${BRENNICK_LIBRARIES})
+    target_include_directories(brennick_header_check PRIVATE
+                               $<TARGET_PROPERTY:brennick_${lib},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(brennick_header_check PRIVATE
+                               $<TARGET_PROPERTY:brennick_${lib},INTERFACE_COMPILE_DEFINITIONS>)
+  endforeach()
+endif()
