@@ -9,15 +9,15 @@
 
 #include "net/client/client_messages.h"
 #include "net/net_types.h"
-#include "platform/reflection/registry.h"
-#include "runtime/threading/thread_manager.h"
 #include "net/protocol/listener_adapter.h"
 #include "net/protocol/package_adapters.h"
-#include "runtime/util/util_settings.h"
 #include "net/testdata/log_lines.h"
 #include "net/testdata/test_client.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/world.h"
+#include "platform/reflection/registry.h"
+#include "runtime/threading/thread_manager.h"
+#include "runtime/util/util_settings.h"
 #include "serialize/net_cmd.h"
 
 namespace Net::Testing {
@@ -290,7 +290,7 @@ TEST_F(ClientLifecycle, HeartbeatProbesFromTheSixthCountAndLosesAtTheTenth) {
   EXPECT_EQ(client->GetNetworkState(), NetworkState::ConnectLost);
   EXPECT_FALSE(client->Connected());
   EXPECT_EQ(Count(M::HeartLost), 1);
-  EXPECT_EQ(Count(M::ConnectionLost), 0);  // the half-width text is the socket error's
+  EXPECT_EQ(Count(M::ConnectionLost), 0);   // the half-width text is the socket error's
   EXPECT_EQ(events.back(), "ConnectLost");  // delivered by the tick's NetworkUpdate
 }
 
@@ -356,8 +356,8 @@ TEST_F(ClientLifecycle, ReconnectionRunsOutOfTries) {
   EXPECT_FALSE(client->IsOpenClient());
   EXPECT_EQ(Count(M::ReconnectFailed), 1);
   client->NetworkUpdate();
-  EXPECT_EQ(events, (std::vector<std::string>{"TryToConnect", "TryToConnectFailed", "TryToConnect",
-                                               "ConnectFailed", "CloseConnect"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"TryToConnect", "TryToConnectFailed", "TryToConnect", "ConnectFailed",
+                                              "CloseConnect"}));
 }
 
 TEST_F(ClientLifecycle, HeartbeatWithNoTriesLeftCloses) {
@@ -448,9 +448,8 @@ TEST_F(ClientLifecycle, NetworkExceptionKinds) {
 }
 
 TEST_F(ClientLifecycle, AddStateHandlerReachesEightStates) {
-  for (int s = 0; s <= 12; ++s) client->AddStateHandler(static_cast<NetworkState>(s), [this, s] {
-    events.push_back(std::to_string(s));
-  });
+  for (int s = 0; s <= 12; ++s)
+    client->AddStateHandler(static_cast<NetworkState>(s), [this, s] { events.push_back(std::to_string(s)); });
   events.clear();
   client->OnConnectedHandle().Invoke();
   client->OnConnectFailedHandle().Invoke();
@@ -502,9 +501,9 @@ TEST_F(ClientLifecycle, BindAndRemoveNetworkHandleByIdentity) {
   client->BindNetworkHandle(a);
   client->BindNetworkHandle(b);
   RaiseAll(*client);
-  EXPECT_THAT(a->calls, ElementsAre("OnConnected", "OnConnectFailed", "OnConnectLost", "OnDisconnect",
-                                    "OnTryToConnect", "OnReconnect", "OnCloseConnect", "OnWhenQueuing",
-                                    "OnQueueCancellation", "OnServerFull"));
+  EXPECT_THAT(a->calls,
+              ElementsAre("OnConnected", "OnConnectFailed", "OnConnectLost", "OnDisconnect", "OnTryToConnect",
+                          "OnReconnect", "OnCloseConnect", "OnWhenQueuing", "OnQueueCancellation", "OnServerFull"));
   EXPECT_EQ(b->calls.size(), 10u);
   client->RemoveNetworkHandle(a);
   a->calls.clear();

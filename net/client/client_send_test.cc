@@ -83,9 +83,9 @@ TEST_F(ClientSend, FormsWriteTheirEntries) {
 
 struct FrameCase {
   const char* name;
-  std::vector<int32_t> raw;          // raw payload sizes queued before the first tick
-  std::vector<size_t> firstTick;     // entries per frame written by the first tick
-  std::vector<size_t> secondTick;    // and by the second
+  std::vector<int32_t> raw;        // raw payload sizes queued before the first tick
+  std::vector<size_t> firstTick;   // entries per frame written by the first tick
+  std::vector<size_t> secondTick;  // and by the second
 };
 
 TEST_F(ClientSend, PassSplitsFramesAndStopsAfterBigOrFullFrames) {
@@ -142,8 +142,8 @@ TEST_F(ClientSend, AFailedOrEmptyOperationBatchIsNotQueued) {
   for (int i = 0; i < 3; ++i) client->AddOperation(Share::Operation(1));
   EXPECT_TRUE(Tick().empty());
   EXPECT_EQ(Count("丢失3个操作"), 1);
-  client->OnSerializeOPT(Client::ClientBase::SerializeOptHook(
-      [](const Share::OperationList&) { return Net::Array<uint8_t>(0); }));
+  client->OnSerializeOPT(
+      Client::ClientBase::SerializeOptHook([](const Share::OperationList&) { return Net::Array<uint8_t>(0); }));
   client->AddOperation(Share::Operation(1));
   EXPECT_TRUE(Tick().empty());
   EXPECT_EQ(Count("丢失1个操作"), 1);
@@ -183,12 +183,14 @@ TEST_F(ClientSend, RawSizeLimits) {
     int32_t size;
     bool queued;
   };
-  for (const Case c : {Case{false, 65507, true}, Case{false, 65508, false}, Case{true, 65525, true},
-                       Case{true, 65526, false}}) {
+  for (const Case c :
+       {Case{false, 65507, true}, Case{false, 65508, false}, Case{true, 65525, true}, Case{true, 65526, false}}) {
     logs.Clear();
     const int32_t before = client->RpcModels()->Count();
-    if (c.rt) client->SendRT(Bytes(c.size));
-    else client->Send(Bytes(c.size));
+    if (c.rt)
+      client->SendRT(Bytes(c.size));
+    else
+      client->Send(Bytes(c.size));
     EXPECT_EQ(client->RpcModels()->Count() - before, c.queued ? 1 : 0) << c.size;
     EXPECT_EQ(Count(M::TooBig), c.queued ? 0 : 1) << c.size;
   }
