@@ -11,7 +11,9 @@
 #include "net/testdata/test_client.h"
 #include "platform/reflection/registry.h"
 #include "runtime/buffers/buffer_pool.h"
+#include "net/net_types.h"
 #include "serialize/net_cmd.h"
+#include "serialize/net_convert.h"
 
 namespace Net::Testing {
 namespace {
@@ -231,6 +233,39 @@ TEST_F(ClientSend, EncodingAddOperationNeedsTheHook) {
   EXPECT_EQ(ops[1].cmd, NetCmd::CallRpc);
   client->OnSerializeRPC(nullptr);
   EXPECT_THROW(client->AddOperation("Fire", Net::Array<Net::Object>(0)), NullReferenceError);
+}
+
+TEST(ClientDefaultCodec, ConnectInstallsTheTypeNameCodecWhereNoneIsSet) {
+  NetTypesModule();
+  ManualTickClock clock{1};
+  ManualExecutor executor;
+  auto client = TestClient::Create(clock, executor);
+  client->OnSerializeRPC(nullptr);
+  client->OnDeserializeRPC(nullptr);
+  ASSERT_TRUE(client->ConnectAndIdentify());
+  ASSERT_TRUE(client->OnSerializeRPC());
+  ASSERT_TRUE(client->OnDeserializeRPC());
+  client->WrittenEntries();
+  Net::Array<Net::Object> pars(1);
+  pars[0] = Net::Object::Box(int32_t{42});
+  client->Send("Move", pars);
+  client->NetworkTick();
+  const auto entries = client->WrittenEntries();
+  ASSERT_EQ(entries.size(), 1u);
+  const auto payload = Net::Array<uint8_t>::FromSpan(std::span<const uint8_t>(entries[0].payload));
+  const Share::FuncData data = Serialize::NetConvert::Deserialize(payload, 0, payload.Length());
+  EXPECT_FALSE(data.error);
+  EXPECT_EQ(data.name, "Move");
+  ASSERT_EQ(data.pars.Length(), 1);
+  EXPECT_EQ(data.pars[0].To<int32_t>(), 42);
+  // The same payload received as a 'D' entry reaches RPC dispatch decoded.
+  std::vector<std::string> executed;
+  client->OnRPCExecute(Client::ClientBase::RpcExecuteHook([&](const Share::RPCModel& m) {
+    executed.push_back(m.func.value_or("") + ":" + std::to_string(m.pars[0].To<int32_t>()));
+  }));
+  client->Receive({{true, NetCmd::CallRpc, entries[0].payload}});
+  EXPECT_THAT(executed, ElementsAre("Move:42"));
+  client->Close(false, 0);
 }
 
 }  // namespace
