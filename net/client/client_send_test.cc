@@ -7,11 +7,11 @@
 
 #include "net/client/client_base.h"
 #include "net/client/client_messages.h"
+#include "net/net_types.h"
 #include "net/testdata/log_lines.h"
 #include "net/testdata/test_client.h"
 #include "platform/reflection/registry.h"
 #include "runtime/buffers/buffer_pool.h"
-#include "net/net_types.h"
 #include "serialize/net_cmd.h"
 #include "serialize/net_convert.h"
 
