@@ -291,5 +291,36 @@ TEST_F(ClientReceive, AThrowingRawHandlerDoesNotEndTheWalk) {
   EXPECT_EQ(Count("game code"), 1);
 }
 
+// A serialize adapter a server may name: registered wire-constructible.
+struct WireAdapter : Adapter::ISerializeAdapter {
+  bool IsEncrypt() const override { return false; }
+  void IsEncrypt(bool) override {}
+  int32_t Password() const override { return 0; }
+  void Password(int32_t) override {}
+  Net::Array<uint8_t> OnSerializeRpc(const Share::RPCModel& m) override { return TestRpcCodec::Serialize(m); }
+  Share::FuncData OnDeserializeRpc(const Net::Array<uint8_t>& b, int32_t i, int32_t c) override {
+    return TestRpcCodec::Deserialize(b, i, c);
+  }
+  Net::Array<uint8_t> OnSerializeOpt(const Share::OperationList&) override { return Net::Array<uint8_t>(0); }
+  Share::OperationList OnDeserializeOpt(const Net::Array<uint8_t>&, int32_t, int32_t) override { return {}; }
+};
+
+TEST_F(ClientReceive, IdentifyReplyInstallsANamedWireSerializeAdapter) {
+  NetTypesModule();
+  Registry::LoadModule("Test.ClientReceive", [](ModuleBuilder& m) {
+    m.Type<WireAdapter>("Test.ClientReceive.WireAdapter")
+        .Interface<Adapter::ISerializeAdapter>()
+        .Interface<Adapter::IAdapter>()
+        .DefaultCtor()
+        .Wire();
+  });
+  const Split s = Run({{false, NetCmd::Identify, IdentifyReply(21, "w", true, "Test.ClientReceive.WireAdapter", 1)},
+                       {false, NetCmd::ServerFull, {}}});
+  EXPECT_THAT(s.queued, ElementsAre("full"));
+  auto installed = client->SerializeAdapter();
+  ASSERT_NE(installed, nullptr);
+  EXPECT_NE(dynamic_cast<WireAdapter*>(installed.get()), nullptr);
+}
+
 }  // namespace
 }  // namespace Net::Testing
