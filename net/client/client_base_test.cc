@@ -619,6 +619,40 @@ TEST_F(ClientLifecycle, ARoutineAwaitsConnect) {
   EXPECT_TRUE(done);
 }
 
+// A client given a socket without a connect (a transport that keeps its
+// socket across connects): Connect reports the stale socket instead.
+class LeftoverSocketClient : public Client::ClientBase {
+ public:
+  LeftoverSocketClient(ManualTickClock& clock, ManualExecutor& executor, std::shared_ptr<FakeSocketFactory> f)
+      : ClientBase(false, Client::ClientServices{&clock, &executor, f}) {
+    IsMultiThread(false);
+    SetClient(f->Create(SocketKind::Udp));
+  }
+};
+
+TEST(ClientLeftoverSocket, ConnectReportsTheLossWithoutConnecting) {
+  ManualTickClock clock{1};
+  ManualExecutor executor;
+  LogLines logs;
+  auto factory = std::make_shared<FakeSocketFactory>();
+  auto client = std::make_shared<LeftoverSocketClient>(clock, executor, factory);
+  auto link = factory->LastLink();
+  bool lost = false, result = true;
+  client->OnConnectLostHandle().Add([&] { lost = true; });
+  Net::Task<bool> task = client->Connect([&](bool ok) { result = ok; });
+  ASSERT_TRUE(task.IsDone());
+  EXPECT_FALSE(task.Result());
+  EXPECT_FALSE(result);
+  EXPECT_TRUE(link->Closed());
+  EXPECT_EQ(client->Client(), nullptr);
+  EXPECT_EQ(client->GetNetworkState(), NetworkState::ConnectLost);
+  EXPECT_EQ(LinesContaining(logs, M::ServerConnectionLost), 1);
+  EXPECT_EQ(executor.Pending(), 0u);  // no identify wait
+  client->NetworkUpdate();
+  EXPECT_TRUE(lost);
+  client->Close(false, 0);
+}
+
 TEST(ClientTypes, ClientBaseIsRegisteredAbstract) {
   NetTypesModule();
   const Net::Type* t = Registry::FindType("Net.Client.ClientBase");
