@@ -630,7 +630,17 @@ void ClientBase::Close(bool await, int32_t millisecondsTimeout) {
     if (current.get() == this) InstanceSlot().reset();
   }
   if (auto rlp = Rlp()) rlp->Dispose();
+  LogClosed(wasOpen);
+}
+
+void ClientBase::LogClosed(bool wasOpen) {
   if (wasOpen) NDebug::Log(M::Closed);
+}
+
+void ClientBase::RestoreRpcModels(std::shared_ptr<QueueSafe<RPCModel>> queue) {
+  if (!queue) return;
+  std::lock_guard<std::mutex> g(stateLock_);
+  rpcModels_ = std::move(queue);
 }
 
 void ClientBase::Disconnect(bool reuseSocket) {

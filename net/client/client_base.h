@@ -331,6 +331,13 @@ class ClientBase : public INetClient, public ISendHandle, public std::enable_sha
   // The identify reply (command 18), from its payload window.
   virtual void IdentifyHandle(const RPCModel& model);
 
+  // The close's last line; a transport may log its own.
+  virtual void LogClosed(bool wasOpen);
+  // The heart counter after one more beat.
+  int32_t IncrementHeart() noexcept { return heart_.fetch_add(1) + 1; }
+  // Puts back a send queue kept across a close.
+  void RestoreRpcModels(std::shared_ptr<QueueSafe<RPCModel>> queue);
+
   void SetState(NetworkState s) noexcept { networkState_.store(s, std::memory_order_release); }
   void SetConnected(bool v) noexcept { connected_.store(v, std::memory_order_release); }
   void SetClient(std::shared_ptr<ISocket> socket);

@@ -1,10 +1,14 @@
 #include "net/client/client_types.h"
 
 #include "net/client/client_base.h"
+#include "net/client/tcp_client.h"
 #include "platform/reflection/registry.h"
 
 namespace Net::Client {
 
-void RegisterClientTypes(Net::ModuleBuilder& m) { m.Type<ClientBase>("Net.Client.ClientBase").Abstract(); }
+void RegisterClientTypes(Net::ModuleBuilder& m) {
+  m.Type<ClientBase>("Net.Client.ClientBase").Abstract();
+  m.Type<TcpClient>("Net.Client.TcpClient").Base<ClientBase>().DefaultCtor().Ctor<bool>();
+}
 
 }  // namespace Net::Client

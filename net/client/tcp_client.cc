@@ -1,0 +1,268 @@
+#include "net/client/tcp_client.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+#include "net/client/client_messages.h"
+#include "net/net_settings.h"
+#include "platform/text/format.h"
+#include "platform/text/to_text.h"
+#include "runtime/buffers/segment.h"
+#include "runtime/buffers/segment_guard.h"
+#include "runtime/util/crc_helper.h"
+#include "serialize/net_cmd.h"
+
+namespace Net::Client {
+
+namespace T = TcpMessages;
+using Share::NetCmd;
+using System::Segment;
+using System::SegmentGuard;
+
+namespace {
+constexpr int32_t kHead = 5;  // 4 length bytes and the checksum
+}  // namespace
+
+TcpClient::TcpClient(bool useStageThread, ClientServices services) : ClientBase(useStageThread, std::move(services)) {}
+
+TcpClient::~TcpClient() {
+  if (IsOpenClient()) Close(true, 1000);
+}
+
+std::shared_ptr<ISocket> TcpClient::OpenStream(const std::string& host, int32_t port, int32_t localPort) {
+  if (port < 1 || port > 65535) throw ArgumentOutOfRangeError("port", "The port must be 1 to 65535.");
+  if (localPort != -1 && (localPort < 0 || localPort > 65535))
+    throw ArgumentOutOfRangeError("localPort", "The local port must be 0 to 65535, or -1.");
+  const EndPoint remote = EndPoint::Resolve(host, static_cast<uint16_t>(port));
+  std::shared_ptr<ISocket> socket = Sockets().Create(SocketKind::Tcp);
+  if (auto e = socket->SetNoDelay(true)) throw SocketError(e.message());
+  if (localPort != -1) {
+    if (auto e = socket->Bind(EndPoint::Any(static_cast<uint16_t>(localPort)))) throw SocketError(e.message());
+  }
+  if (auto e = socket->Connect(remote)) throw SocketError(e.message());
+  if (auto e = socket->SetNonBlocking(true)) throw SocketError(e.message());
+  // A new stream starts clean: nothing of the old one is continued on it.
+  {
+    std::lock_guard<std::mutex> g(outLock_);
+    out_.Clear();
+  }
+  ResetStack();
+  auto hello = SegmentGuard::Take(16);
+  hello->Write(static_cast<uint32_t>(PreUserId()));
+  Net::Array<uint8_t> bytes = hello->ToArray();
+  {
+    std::lock_guard<std::mutex> g(outLock_);
+    out_.Append(std::span<const uint8_t>(bytes.data(), static_cast<size_t>(bytes.Length())),
+                static_cast<size_t>(NetSettings::TcpOutputBound.Get()));
+    IoResult r = out_.WriteTo(*socket);
+    if (!r.Ok()) throw SocketError(r.error.message());
+  }
+  SetClient(socket);
+  return socket;
+}
+
+Net::Task<bool> TcpClient::ConnectResult(const std::string& host, int32_t port, int32_t localPort,
+                                         std::function<void(bool)> callback) {
+  Net::Task<bool> task;
+  std::weak_ptr<TcpClient> weak = std::static_pointer_cast<TcpClient>(shared_from_this());
+  GetExecutor().Post([weak, host, port, localPort, callback = std::move(callback), task]() mutable {
+    auto self = weak.lock();
+    if (!self) {
+      task.SetResult(false);
+      return;
+    }
+    try {
+      self->OpenStream(host, port, localPort);
+    } catch (...) {
+      NDebug::LogError(std::string(T::ConnectError) + ExceptionText(std::current_exception()));
+      self->SetConnected(false);
+      self->CloseSocket();
+      if (callback) callback(false);
+      task.SetResult(false);
+      return;
+    }
+    self->IdentifyWait(weak, std::move(callback), task, self->Clock().NowMs());
+  });
+  return task;
+}
+
+// One round of the identify wait: one tick, posted again until the user id
+// arrives, 8000 ms pass or the client closes.
+void TcpClient::IdentifyWait(std::weak_ptr<TcpClient> weak, std::function<void(bool)> result, Net::Task<bool> task,
+                             uint32_t start) {
+  try {
+    if (UID() == 0) {
+      if (TickDifference(Clock().NowMs(), start) >= 8000) throw GeneralError(T::UidTimeout);
+      if (!IsOpenClient()) throw GeneralError(ClientMessages::ClosedByClient);
+      NetworkTick();
+      if (UID() == 0) {
+        const uint32_t before = Clock().NowMs();
+        GetExecutor().Post([weak, result = std::move(result), task, start, before]() mutable {
+          auto self = weak.lock();
+          if (!self) {
+            task.SetResult(false);
+            return;
+          }
+          // Nothing came and the clock has not moved: wait a millisecond.
+          if (self->Clock().NowMs() == before && self->UID() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          self->IdentifyWait(weak, std::move(result), task, start);
+        });
+        return;
+      }
+    }
+    StartupThread();
+    if (result) result(true);
+    task.SetResult(true);
+  } catch (...) {
+    NDebug::LogError(std::string(T::ConnectError) + ExceptionText(std::current_exception()));
+    SetConnected(false);
+    CloseSocket();
+    if (result) result(false);
+    task.SetResult(false);
+  }
+}
+
+Net::Array<uint8_t> TcpClient::PackData(Segment& segment) { return ClientBase::PackData(segment); }
+
+void TcpClient::SendByteData(const Net::Array<uint8_t>& frame) {
+  if (frame.IsNull() || frame.Length() == 0) return;
+  CountSend(frame.Length());
+  {
+    std::lock_guard<std::mutex> g(outLock_);
+    if (!out_.Append(std::span<const uint8_t>(frame.data(), static_cast<size_t>(frame.Length())),
+                     static_cast<size_t>(NetSettings::TcpOutputBound.Get()))) {
+      NDebug::LogError(T::WindowFull);
+      return;
+    }
+  }
+  Flush(&frame);
+}
+
+void TcpClient::Flush(const Net::Array<uint8_t>* frame) {
+  auto socket = Client();
+  if (!socket) return;
+  IoResult r;
+  {
+    std::lock_guard<std::mutex> g(outLock_);
+    if (out_.Pending() == 0) return;
+    r = out_.WriteTo(*socket);
+  }
+  if (!r.Ok() && frame != nullptr && !OnSendErrorHandle().IsEmpty()) OnSendErrorHandle().Invoke(*frame);
+}
+
+void TcpClient::SendDirect() {
+  Flush(nullptr);
+  ClientBase::SendDirect();
+}
+
+size_t TcpClient::PendingOutput() const {
+  std::lock_guard<std::mutex> g(outLock_);
+  return out_.Pending();
+}
+
+void TcpClient::ResetStack() {
+  stack_ = 0;
+  stackIndex_ = 0;
+  stackCount_ = 0;
+  std::vector<uint8_t>().swap(stackStream_);
+}
+
+void TcpClient::Hold(const uint8_t* bytes, int32_t count, int32_t bodyLength) {
+  stackStream_.assign(bytes, bytes + count);
+  stackIndex_ = count;
+  stackCount_ = bodyLength;
+  ++stack_;
+}
+
+void TcpClient::ResolveBuffer(Segment& segment, bool) {
+  SegmentGuard joined;
+  Segment* seg = &segment;
+  if (stack_ > 0) {
+    const int32_t from = segment.Position();
+    const int32_t n = segment.Offset() + segment.Count() - from;
+    if (n > 0) {
+      const uint8_t* p = segment.Buffer().data() + from;
+      stackStream_.resize(static_cast<size_t>(stackIndex_));
+      stackStream_.insert(stackStream_.end(), p, p + n);
+      stackIndex_ += n;
+    }
+    ++stack_;
+    if (stackIndex_ < stackCount_) {
+      InvokeRevdRTProgress(stackIndex_, stackCount_);
+      return;
+    }
+    joined = SegmentGuard::Take(stackIndex_);
+    std::memcpy(joined->Buffer().data(), stackStream_.data(), static_cast<size_t>(stackIndex_));
+    joined->Offset(0);
+    joined->Count(stackIndex_);
+    joined->Position(0);
+    seg = joined.Get().get();
+  }
+  const Net::Array<uint8_t>& buffer = seg->Buffer();
+  int32_t pos = seg->Position();
+  const int32_t end = seg->Offset() + seg->Count();
+  while (pos < end) {
+    const uint8_t* p = buffer.data() + pos;
+    const int32_t left = end - pos;
+    if (left < kHead) {
+      Hold(p, left, 0);
+      return;
+    }
+    if (CRCHelper::CRC8(p, 0, 4) != p[4]) {
+      ResetStack();
+      NDebug::LogError(Format(T::CrcFailed, UID()));
+      return;
+    }
+    const int32_t length =
+        static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
+    if (length < 0 || length > PackageSize()) {
+      ResetStack();
+      NDebug::LogError(Format(T::TooLarge, UID(), length));
+      return;
+    }
+    if (left - kHead < length) {
+      Hold(p, left, length);
+      return;
+    }
+    stack_ = stackIndex_ = stackCount_ = 0;
+    auto window = System::UnpooledSegment(buffer, pos, kHead + length);
+    window->Position(pos);
+    ClientBase::ResolveBuffer(*window, true);
+    pos += kHead + length;
+  }
+  ResetStack();
+}
+
+bool TcpClient::HeartHandler() {
+  try {
+    const int32_t h = IncrementHeart();
+    if (h > HeartLimit()) {
+      if (Connected())
+        Send(NetCmd::SendHeartbeat, Net::Array<uint8_t>(0));
+      else
+        Reconnection();
+    }
+    if (h <= HeartLimit()) return true;
+  } catch (...) {
+    // The heartbeat goes on.
+  }
+  return IsOpenClient() && CurrReconnect() < ReconnectCount();
+}
+
+void TcpClient::Close(bool await, int32_t millisecondsTimeout) {
+  auto queue = RpcModels();
+  ClientBase::Close(await, millisecondsTimeout);
+  RestoreRpcModels(std::move(queue));
+  {
+    std::lock_guard<std::mutex> g(outLock_);
+    out_.Clear();
+  }
+  ResetStack();
+}
+
+void TcpClient::LogClosed(bool) { NDebug::Log(T::Closed); }
+
+}  // namespace Net::Client

@@ -1,0 +1,305 @@
+#include "net/client/tcp_client.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "net/net_settings.h"
+#include "net/testdata/log_lines.h"
+#include "net/testdata/tcp_test_peer.h"
+#include "net/testdata/test_client.h"
+#include "platform/net/socket_factory.h"
+#include "platform/settings/setting.h"
+#include "runtime/buffers/segment.h"
+#include "runtime/buffers/segment_guard.h"
+#include "serialize/net_cmd.h"
+
+namespace Net::Testing {
+namespace {
+
+using Client::ClientServices;
+using Client::TcpClient;
+using Share::NetCmd;
+using ::testing::ElementsAre;
+
+struct Fixture {
+  ManualTickClock clock{1};
+  ManualExecutor executor;
+  std::shared_ptr<TcpClient> client;
+  std::vector<std::vector<uint8_t>> received;
+
+  Fixture() {
+    client = std::make_shared<TcpClient>(false, ClientServices{&clock, &executor, SocketFactory::Posix()});
+    client->IsMultiThread(false);
+    client->OnReceiveDataHandle().Add([this](const Share::RPCModel& m) {
+      received.emplace_back(m.buffer.data() + m.index, m.buffer.data() + m.index + m.count);
+    });
+  }
+  ~Fixture() { client->Close(false, 0); }
+
+  // Connects to the peer, checks the hello and answers it with `uid`.
+  bool Connect(TcpTestPeer& peer, int32_t uid, std::optional<uint32_t>* hello = nullptr) {
+    Net::Task<bool> task = client->Connect("127.0.0.1", peer.Port());
+    executor.RunOne();  // connect, hello, the first tick
+    if (!peer.Accept()) return false;
+    auto h = peer.ReadHello();
+    if (hello) *hello = h;
+    peer.SendIdentify(uid, "tcp");
+    for (int i = 0; i < 10000 && !task.IsDone(); ++i) {
+      clock.Advance(1);
+      executor.RunOne();
+    }
+    return task.IsDone() && task.Result();
+  }
+};
+
+// The hello carries the previous user id; the identify reply completes the
+// connect, messages go both ways, and Close sends the goodbye.
+TEST(TcpClient, HelloIdentifyAndExchange) {
+  for (int32_t pre : {0, 10001}) {
+    TcpTestPeer peer;
+    Fixture f;
+    f.client->PreUserId(pre);
+    std::optional<uint32_t> hello;
+    ASSERT_TRUE(f.Connect(peer, 31, &hello));
+    EXPECT_EQ(hello, static_cast<uint32_t>(pre));
+    EXPECT_EQ(f.client->UID(), 31);
+    EXPECT_TRUE(f.client->Connected());
+
+    f.client->Send(Net::Array<uint8_t>::FromVector({1, 2, 3}));
+    f.client->NetworkTick();
+    EXPECT_THAT(peer.ReadEntries(), ElementsAre(WireEntry{false, NetCmd::OtherCmd, {1, 2, 3}}));
+    peer.SendFrame({{false, NetCmd::OtherCmd, {9, 8}}});
+    ASSERT_TRUE(f.client->Client()->Readable(5000));
+    f.client->NetworkTick();
+    EXPECT_THAT(f.received, ElementsAre(std::vector<uint8_t>{9, 8}));
+
+    LogLines logs;
+    f.client->Close(false, 0);
+    EXPECT_THAT(peer.ReadEntries(), ElementsAre(WireEntry{false, NetCmd::Disconnect, {}}));
+    EXPECT_EQ(LinesContaining(logs, Client::TcpMessages::Closed), 1);
+    // A closed client logs it again, and sends nothing.
+    f.client->Close(false, 0);
+    EXPECT_EQ(LinesContaining(logs, Client::TcpMessages::Closed), 2);
+  }
+}
+
+TEST(TcpClient, IdentifyTimesOutAndSplitReplyConnects) {
+  {
+    TcpTestPeer peer;
+    Fixture f;
+    LogLines logs;
+    Net::Task<bool> task = f.client->Connect("127.0.0.1", peer.Port());
+    f.executor.RunOne();
+    ASSERT_TRUE(peer.Accept());
+    f.clock.Advance(8000);
+    f.executor.RunOne();
+    ASSERT_TRUE(task.IsDone());
+    EXPECT_FALSE(task.Result());
+    EXPECT_EQ(LinesContaining(logs, Client::TcpMessages::UidTimeout), 1);
+    EXPECT_EQ(LinesContaining(logs, Client::TcpMessages::ConnectError), 1);
+  }
+  {
+    // The identify reply arrives in two pieces.
+    TcpTestPeer peer;
+    Fixture f;
+    Net::Task<bool> task = f.client->Connect("127.0.0.1", peer.Port());
+    f.executor.RunOne();
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(peer.ReadHello());
+    Net::Array<uint8_t> reply = BuildFrame({{false, NetCmd::Identify, IdentifyReply(44, "split")}});
+    std::span<const uint8_t> all(reply.data(), static_cast<size_t>(reply.Length()));
+    peer.SendRaw(all.first(3));
+    ASSERT_TRUE(f.client->Client()->Readable(5000));
+    f.clock.Advance(1);
+    f.executor.RunOne();
+    EXPECT_FALSE(task.IsDone());
+    peer.SendRaw(all.subspan(3));
+    for (int i = 0; i < 10000 && !task.IsDone(); ++i) {
+      f.clock.Advance(1);
+      f.executor.RunOne();
+    }
+    ASSERT_TRUE(task.IsDone());
+    EXPECT_TRUE(task.Result());
+    EXPECT_EQ(f.client->UID(), 44);
+  }
+}
+
+// A client fed by hand, with what it dispatched and reported.
+struct Probe {
+  ManualTickClock clock{1};
+  ManualExecutor executor;
+  std::shared_ptr<TcpClient> client =
+      std::make_shared<TcpClient>(false, ClientServices{&clock, &executor, SocketFactory::Posix()});
+  std::vector<std::vector<uint8_t>> received;
+  std::vector<float> progress;
+  Probe() {
+    client->OnReceiveDataHandle().Add([this](const Share::RPCModel& m) {
+      received.emplace_back(m.buffer.data() + m.index, m.buffer.data() + m.index + m.count);
+    });
+    client->OnRevdRTProgress().Add([this](Share::RTProgress p) { progress.push_back(p.progress); });
+  }
+
+  // Feeds `bytes` cut at `cuts`, each chunk in a pool buffer whose bytes
+  // past those received hold a valid frame (never to be read); returns the
+  // payloads dispatched by this call.
+  std::vector<std::vector<uint8_t>> Feed(const std::vector<uint8_t>& bytes, const std::vector<size_t>& cuts = {}) {
+    received.clear();
+    const Net::Array<uint8_t> decoy = BuildFrame({{false, NetCmd::OtherCmd, {0xEE}}});
+    size_t from = 0;
+    std::vector<size_t> ends = cuts;
+    ends.push_back(bytes.size());
+    for (size_t to : ends) {
+      if (to < from) continue;
+      System::SegmentGuard s = System::SegmentGuard::Take(65536);
+      const size_t n = to - from;
+      std::memcpy(s->Buffer().data(), bytes.data() + from, n);
+      std::memcpy(s->Buffer().data() + n, decoy.data(), static_cast<size_t>(decoy.Length()));
+      s->Offset(0);
+      s->Count(static_cast<int32_t>(n));
+      s->Position(0);
+      client->ResolveBuffer(*s, false);
+      from = to;
+    }
+    client->NetworkUpdate();
+    return received;
+  }
+};
+
+std::vector<uint8_t> Bytes(const Net::Array<uint8_t>& a) { return {a.data(), a.data() + a.Length()}; }
+
+TEST(TcpClient, ReassemblesAStreamCutAtEveryOffset) {
+  std::vector<uint8_t> stream = Bytes(BuildFrame({{false, NetCmd::OtherCmd, {1, 2, 3}}}));
+  auto second = Bytes(BuildFrame({{false, NetCmd::OtherCmd, std::vector<uint8_t>(40, 7)}}));
+  stream.insert(stream.end(), second.begin(), second.end());
+  const std::vector<std::vector<uint8_t>> want = {{1, 2, 3}, std::vector<uint8_t>(40, 7)};
+  for (size_t cut = 0; cut <= stream.size(); ++cut) {
+    Probe p;
+    EXPECT_EQ(p.Feed(stream, {cut}), want) << "cut at " << cut;
+    EXPECT_EQ(p.client->stack(), 0) << "cut at " << cut;
+    // Three pieces too.
+    for (size_t cut2 = cut; cut2 <= stream.size(); cut2 += 7)
+      EXPECT_EQ(p.Feed(stream, {cut, cut2}), want) << cut << "," << cut2;
+  }
+}
+
+TEST(TcpClient, ReassemblyCases) {
+  const auto big = Bytes(BuildFrame({{false, NetCmd::OtherCmd, std::vector<uint8_t>(50, 1)}}));
+  {
+    // A first piece shorter than the head: held with stackCount 0.
+    Probe p;
+    EXPECT_TRUE(p.Feed({big.begin(), big.begin() + 3}).empty());
+    EXPECT_EQ(p.client->stack(), 1);
+    EXPECT_EQ(p.client->stackIndex(), 3);
+    EXPECT_EQ(p.client->stackCount(), 0);
+  }
+  {
+    // A body in three chunks reports progress after the second and
+    // resolves after the third.
+    Probe p;
+    EXPECT_TRUE(p.Feed({big.begin(), big.begin() + 20}).empty());
+    EXPECT_TRUE(p.Feed({big.begin() + 20, big.begin() + 40}).empty());
+    EXPECT_EQ(p.progress.size(), 1u);
+    EXPECT_EQ(p.Feed({big.begin() + 40, big.end()}).size(), 1u);
+    EXPECT_EQ(p.client->stack(), 0);
+  }
+  for (int extra : {0, 1}) {
+    // Body length at PackageSize accepted, one more refused with the log.
+    Probe p;
+    p.client->PackageSize(static_cast<int32_t>(big.size()) - 5 - extra);
+    LogLines logs;
+    EXPECT_EQ(p.Feed(big).size(), extra == 0 ? 1u : 0u);
+    EXPECT_EQ(LinesContaining(logs, "如果想传输大数据"), extra);
+  }
+  {
+    // A checksum failure drops the rest of the chunk and the pending frame.
+    Probe p;
+    EXPECT_TRUE(p.Feed({big.begin(), big.begin() + 20}).empty());
+    auto bad = big;
+    bad[4] ^= 0xFF;
+    bad.insert(bad.end(), big.begin(), big.end());
+    Probe q;
+    LogLines logs;
+    EXPECT_TRUE(q.Feed(bad).empty());
+    EXPECT_EQ(LinesContaining(logs, "CRC校验失败"), 1);
+    EXPECT_EQ(q.client->stack(), 0);
+  }
+  {
+    // A malformed first entry ends its frame; the next frame still resolves.
+    Probe p;
+    auto good = Bytes(BuildFrame({{false, NetCmd::OtherCmd, {5}}}));
+    auto broken = good;
+    broken[broken.size() - 2] = 0x7F;  // the entry's length now runs past its frame
+    broken.insert(broken.end(), good.begin(), good.end());
+    EXPECT_THAT(p.Feed(broken), ElementsAre(std::vector<uint8_t>{5}));
+  }
+}
+
+// A peer that stops reading: frames wait whole in the output buffer and
+// arrive in order once it reads again; past the bound a frame is dropped
+// whole with the log and the stream stays in step.
+TEST(TcpClient, OutputBufferKeepsFramesWholeAndInOrder) {
+  ScopedSetting<int64_t> bound(NetSettings::TcpOutputBound, 65536);
+  TcpTestPeer peer;
+  Fixture f;
+  ASSERT_TRUE(f.Connect(peer, 5));
+  f.client->Client()->SetSendBufferSize(4096);
+  peer.ShrinkReceiveBuffer(4096);
+  LogLines logs;
+  int sent = 0, dropped = 0;
+  for (int i = 0; i < 400 && dropped == 0; ++i) {
+    const size_t before = LinesContaining(logs, Client::TcpMessages::WindowFull);
+    f.client->Send(Net::Array<uint8_t>::FromVector(std::vector<uint8_t>(1000, static_cast<uint8_t>(i))));
+    f.client->SendDirect();
+    if (static_cast<size_t>(LinesContaining(logs, Client::TcpMessages::WindowFull)) > before)
+      ++dropped;
+    else
+      ++sent;
+  }
+  EXPECT_EQ(dropped, 1);
+  EXPECT_GT(f.client->PendingOutput(), 0u);
+  EXPECT_LE(f.client->PendingOutput(), 65536u);
+  for (int i = 0; i < sent; ++i) {
+    auto entries = peer.ReadEntries(5000, [&] { f.client->SendDirect(); });
+    ASSERT_EQ(entries.size(), 1u) << "frame " << i;
+    EXPECT_EQ(entries[0].payload, std::vector<uint8_t>(1000, static_cast<uint8_t>(i)));
+  }
+  EXPECT_EQ(f.client->PendingOutput(), 0u);
+  // In step after the drop.
+  f.client->Send(Net::Array<uint8_t>::FromVector({4, 4}));
+  f.client->SendDirect();
+  EXPECT_THAT(peer.ReadEntries(), ElementsAre(WireEntry{false, NetCmd::OtherCmd, {4, 4}}));
+}
+
+TEST(TcpClient, ResetPeerRaisesSendError) {
+  TcpTestPeer peer;
+  Fixture f;
+  ASSERT_TRUE(f.Connect(peer, 5));
+  int errors = 0;
+  f.client->OnSendErrorHandle().Add([&](const Net::Array<uint8_t>&) { ++errors; });
+  peer.Reset();
+  for (int i = 0; i < 200 && errors == 0; ++i) {
+    f.client->Send(Net::Array<uint8_t>::FromVector(std::vector<uint8_t>(1000, 1)));
+    f.client->SendDirect();
+  }
+  EXPECT_GE(errors, 1);
+}
+
+TEST(TcpClient, HeartbeatOnlyProbes) {
+  TcpTestPeer peer;
+  Fixture f;
+  ASSERT_TRUE(f.Connect(peer, 5));
+  EXPECT_EQ(f.client->HeartInterval(), 600000);
+  EXPECT_EQ(f.client->HeartLimit(), 2);
+  for (int i = 0; i < 20; ++i) f.client->HeartHandler();
+  EXPECT_TRUE(f.client->Connected());
+  f.client->SendDirect();
+  auto entries = peer.ReadEntries();
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries[0].cmd, NetCmd::SendHeartbeat);
+}
+
+}  // namespace
+}  // namespace Net::Testing
