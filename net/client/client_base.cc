@@ -8,6 +8,7 @@
 #include "net/client/client_messages.h"
 #include "net/protocol/frame_codec.h"
 #include "net/protocol/package_adapters.h"
+#include "platform/net/icmp.h"
 #include "platform/reflection/registry.h"
 #include "platform/text/format.h"
 #include "platform/text/to_text.h"
@@ -641,6 +642,25 @@ void ClientBase::RestoreRpcModels(std::shared_ptr<QueueSafe<RPCModel>> queue) {
   if (!queue) return;
   std::lock_guard<std::mutex> g(stateLock_);
   rpcModels_ = std::move(queue);
+}
+
+void ClientBase::Ping() {
+  const uint32_t now = clock_.NowMs();
+  Net::Array<uint8_t> stamp(4);
+  for (int i = 0; i < 4; ++i) stamp[i] = static_cast<uint8_t>(now >> (8 * i));
+  Send(NetCmd::Ping, std::move(stamp));
+}
+
+void ClientBase::Ping(std::function<void(uint32_t)> callback) {
+  if (callback) onPingCallback_.Add(std::move(callback));
+  Ping();
+}
+
+bool ClientBase::PingServer(const std::string& ip) {
+  EndPoint target;
+  if (!EndPoint::TryParse(ip, 0, target)) return false;
+  const uint8_t payload[] = {'T', 'e', 's', 't'};
+  return IcmpEcho::Send(target, payload, 1000, true);
 }
 
 void ClientBase::Disconnect(bool reuseSocket) {

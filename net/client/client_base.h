@@ -249,6 +249,14 @@ class ClientBase : public INetClient, public ISendHandle, public std::enable_sha
   virtual void Disconnect(bool reuseSocket);
   void Dispose() { Close(true, 1000); }
 
+  // ---- ping ----
+  // Sends command 24 with the tick now; the reply raises OnPingCallback
+  // with the round trip. The callback form adds the callback for good.
+  void Ping();
+  void Ping(std::function<void(uint32_t)> callback);
+  // An ICMP echo of "Test" (1000 ms, don't-fragment); true on a reply.
+  static bool PingServer(const std::string& ip);
+
   // ---- engine-thread work ----
   void NetworkUpdate();
   void InvokeInMainThread(Action action);

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "net/testdata/log_lines.h"
 #include "net/testdata/tcp_test_peer.h"
 #include "net/testdata/test_client.h"
+#include "platform/net/icmp.h"
 #include "platform/net/socket_factory.h"
 #include "platform/settings/setting.h"
 #include "runtime/buffers/segment.h"
@@ -299,6 +301,38 @@ TEST(TcpClient, HeartbeatOnlyProbes) {
   auto entries = peer.ReadEntries();
   ASSERT_FALSE(entries.empty());
   EXPECT_EQ(entries[0].cmd, NetCmd::SendHeartbeat);
+}
+
+// The round trip of Ping across the tick's wrap, through the peer's echo of
+// command 24 as 25.
+TEST(TcpClient, PingRoundTripAcrossTheWrap) {
+  TcpTestPeer peer;
+  Fixture f;
+  f.clock.Set(0xFFFFFFF0u);
+  ASSERT_TRUE(f.Connect(peer, 5));
+  std::vector<uint32_t> rtts;
+  f.client->Ping([&](uint32_t rtt) { rtts.push_back(rtt); });
+  f.client->SendDirect();
+  auto entries = peer.ReadEntries();
+  ASSERT_EQ(entries.size(), 1u);
+  ASSERT_EQ(entries[0].cmd, NetCmd::Ping);
+  ASSERT_EQ(entries[0].payload.size(), 4u);
+  f.clock.Advance(40);  // past 2^32
+  peer.SendFrame({{false, NetCmd::PingCallback, entries[0].payload}});
+  ASSERT_TRUE(f.client->Client()->Readable(5000));
+  f.client->NetworkTick();
+  EXPECT_THAT(rtts, ElementsAre(40u));
+}
+
+TEST(TcpClient, PingServer) {
+  if (!IcmpEcho::CanOpen(IcmpSocketKind::Datagram) && !IcmpEcho::CanOpen(IcmpSocketKind::Raw))
+    GTEST_SKIP() << "no ICMP socket kind may be opened here";
+  EXPECT_TRUE(Client::ClientBase::PingServer("127.0.0.1"));
+  const auto start = std::chrono::steady_clock::now();
+  // TEST-NET-2: no host answers (192.0.2.1 is the gateway of some test
+  // networks, so TEST-NET-1 is not used).
+  EXPECT_FALSE(Client::ClientBase::PingServer("198.51.100.1"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
 }
 
 }  // namespace
