@@ -276,10 +276,10 @@ TEST(TcpClient, OutputBufferKeepsFramesWholeAndInOrder) {
 }
 
 TEST(TcpClient, ResetPeerRaisesSendError) {
+  int errors = 0;  // outlives the client, whose close may still raise it
   TcpTestPeer peer;
   Fixture f;
   ASSERT_TRUE(f.Connect(peer, 5));
-  int errors = 0;
   f.client->OnSendErrorHandle().Add([&](const Net::Array<uint8_t>&) { ++errors; });
   peer.Reset();
   for (int i = 0; i < 200 && errors == 0; ++i) {
@@ -306,11 +306,11 @@ TEST(TcpClient, HeartbeatOnlyProbes) {
 // The round trip of Ping across the tick's wrap, through the peer's echo of
 // command 24 as 25.
 TEST(TcpClient, PingRoundTripAcrossTheWrap) {
+  std::vector<uint32_t> rtts;
   TcpTestPeer peer;
   Fixture f;
   f.clock.Set(0xFFFFFFF0u);
   ASSERT_TRUE(f.Connect(peer, 5));
-  std::vector<uint32_t> rtts;
   f.client->Ping([&](uint32_t rtt) { rtts.push_back(rtt); });
   f.client->SendDirect();
   auto entries = peer.ReadEntries();
