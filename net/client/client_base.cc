@@ -9,6 +9,8 @@
 #include "net/protocol/frame_codec.h"
 #include "net/protocol/package_adapters.h"
 #include "platform/net/icmp.h"
+#include "platform/text/utf.h"
+#include "runtime/util/crc_helper.h"
 #include "platform/reflection/registry.h"
 #include "platform/text/format.h"
 #include "platform/text/to_text.h"
@@ -661,6 +663,134 @@ bool ClientBase::PingServer(const std::string& ip) {
   if (!EndPoint::TryParse(ip, 0, target)) return false;
   const uint8_t payload[] = {'T', 'e', 's', 't'};
   return IcmpEcho::Send(target, payload, 1000, true);
+}
+
+// ---------------------------------------------------------------- LAN discovery
+
+namespace {
+
+struct Discovery {
+  std::shared_ptr<ISocket> socket;
+  EndPoint to;
+  std::atomic<bool> done{false};
+  std::mutex lock;  // the socket's one user at a time
+  uint32_t start = 0;
+};
+
+}  // namespace
+
+Net::Task<bool> ClientBase::Broadcast(BroadcastResult result) { return Broadcast(port(), std::move(result)); }
+
+void ClientBase::BroadcastSend(ISocket& socket, const EndPoint& endPoint) {
+  uint8_t request[8] = {3, 0, 0, 0, 0, 'J', NetCmd::Broadcast, 0};
+  request[4] = CRCHelper::CRC8(request, 0, 4);
+  socket.SendTo(std::span<const uint8_t>(request, sizeof request), endPoint);
+}
+
+std::string ClientBase::DecodeDiscoveryReply(std::span<const uint8_t> bytes) {
+  std::u16string text;
+  text.reserve(bytes.size() / 2 + 1);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    text.push_back(static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8));
+  if (bytes.size() % 2) text.push_back(u'\uFFFD');
+  return Utf16ToUtf8(text);
+}
+
+Net::Task<bool> ClientBase::Broadcast(int32_t port, BroadcastResult result) {
+  Net::Task<bool> task;
+  auto d = std::make_shared<Discovery>();
+  try {
+    if (port < 1 || port > 65535) throw ArgumentOutOfRangeError("port", "The port must be 1 to 65535.");
+    d->to = BroadcastEndPoint(static_cast<uint16_t>(port));
+    d->socket = Sockets().Create(SocketKind::Udp);
+    if (auto e = d->socket->SetBroadcast(true)) throw SocketError(e.message());
+    if (auto e = d->socket->Bind(EndPoint::Any(0))) throw SocketError(e.message());
+  } catch (...) {
+    const std::string why = ExceptionText(std::current_exception());
+    InvokeInMainThread([result, why] {
+      if (result) result(false, why);
+    });
+    task.SetResult(false);
+    return task;
+  }
+  d->start = clock_.NowMs();
+  std::weak_ptr<ClientBase> weak = weak_from_this();
+  // The sender: one request now and every 1000 ms until done.
+  auto sender = std::make_shared<std::function<void(bool, uint32_t, uint32_t)>>();
+  *sender = [weak, d, sender](bool first, uint32_t lastSend, uint32_t lastRound) {
+    auto self = weak.lock();
+    if (!self || d->done.load()) {
+      *sender = nullptr;  // ends the cycle of the shared function
+      return;
+    }
+    uint32_t now = self->clock_.NowMs();
+    if (!first && now == lastRound) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    now = self->clock_.NowMs();
+    if (first || TickDifference(now, lastSend) >= 1000) {
+      std::lock_guard<std::mutex> g(d->lock);
+      if (!d->done.load()) self->BroadcastSend(*d->socket, d->to);
+      lastSend = now;
+    }
+    self->executor_.Post([sender, lastSend, now] {
+      if (auto f = *sender) f(false, lastSend, now);
+    });
+  };
+  // The receiver: one reply, or the 5000 ms limit.
+  auto receiver = std::make_shared<std::function<void(bool, uint32_t)>>();
+  *receiver = [weak, d, receiver, result, task](bool first, uint32_t lastRound) mutable {
+    auto self = weak.lock();
+    auto finish = [&](bool ok, std::string text) {
+      d->done.store(true);
+      {
+        std::lock_guard<std::mutex> g(d->lock);
+        d->socket->Close();
+      }
+      if (self)
+        self->InvokeInMainThread([result, ok, text] {
+          if (result) result(ok, text);
+        });
+      task.SetResult(ok);
+      *receiver = nullptr;
+    };
+    if (!self) {
+      finish(false, M::ClosedByClient);
+      return;
+    }
+    uint32_t now = self->clock_.NowMs();
+    if (!first && now == lastRound) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    now = self->clock_.NowMs();
+    {
+      std::unique_lock<std::mutex> g(d->lock);
+      if (d->socket->Readable(0)) {
+        uint8_t buffer[1024];
+        EndPoint from;
+        IoResult r = d->socket->ReceiveFrom(std::span<uint8_t>(buffer, sizeof buffer), from);
+        g.unlock();
+        if (!r.Ok()) {
+          finish(false, r.error.message());
+          return;
+        }
+        if (!r.wouldBlock) {
+          finish(true, DecodeDiscoveryReply(std::span<const uint8_t>(buffer, r.count)));
+          return;
+        }
+      }
+    }
+    if (TickDifference(now, d->start) >= 5000) {
+      finish(false, "discovery timed out");
+      return;
+    }
+    self->executor_.Post([receiver, now] {
+      if (auto f = *receiver) f(false, now);
+    });
+  };
+  executor_.Post([sender, d] {
+    if (auto f = *sender) f(true, d->start, d->start);
+  });
+  executor_.Post([receiver, d] {
+    if (auto f = *receiver) f(true, d->start);
+  });
+  return task;
 }
 
 void ClientBase::Disconnect(bool reuseSocket) {

@@ -257,6 +257,20 @@ class ClientBase : public INetClient, public ISendHandle, public std::enable_sha
   // An ICMP echo of "Test" (1000 ms, don't-fragment); true on a reply.
   static bool PingServer(const std::string& ip);
 
+  // ---- LAN discovery ----
+  using BroadcastResult = std::function<void(bool, const std::string&)>;
+  // Sends a discovery request every 1000 ms to the broadcast address and
+  // `port` and waits up to 5000 ms (on the client's clock) for one reply;
+  // `result` is queued with true and the reply's text, or false and the
+  // reason. The task completes with the same outcome.
+  Net::Task<bool> Broadcast(BroadcastResult result);
+  Net::Task<bool> Broadcast(int32_t port, BroadcastResult result);
+  // Sends one discovery request.
+  virtual void BroadcastSend(ISocket& socket, const EndPoint& endPoint);
+  // A discovery reply's text: little-endian UTF-16 (an odd last byte is
+  // U+FFFD) as UTF-8, lone surrogates replaced.
+  static std::string DecodeDiscoveryReply(std::span<const uint8_t> bytes);
+
   // ---- engine-thread work ----
   void NetworkUpdate();
   void InvokeInMainThread(Action action);

@@ -14,6 +14,7 @@
 #include "platform/net/icmp.h"
 #include "platform/net/socket_factory.h"
 #include "platform/settings/setting.h"
+#include "platform/settings/socket_settings.h"
 #include "runtime/buffers/segment.h"
 #include "runtime/buffers/segment_guard.h"
 #include "serialize/net_cmd.h"
@@ -333,6 +334,76 @@ TEST(TcpClient, PingServer) {
   // networks, so TEST-NET-1 is not used).
   EXPECT_FALSE(Client::ClientBase::PingServer("198.51.100.1"));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
+}
+
+}  // namespace
+}  // namespace Net::Testing
+
+namespace Net::Testing {
+namespace {
+
+// Discovery on loopback: a UDP responder on port 0 answers the request
+// with UTF-16 text; with none, the result is false at the 5000 ms limit.
+TEST(ClientDiscovery, ReplyAndTimeOut) {
+  ScopedSetting<std::string> address(SocketSettings::BroadcastAddress, std::string("127.0.0.1"));
+  PosixSocket responder(SocketKind::Udp);
+  ASSERT_FALSE(responder.Bind(EndPoint::Loopback(0)));
+  {
+    Fixture f;
+    bool ok = false;
+    std::string text;
+    Net::Task<bool> task = f.client->Broadcast(responder.LocalEndPoint().Port(), [&](bool o, const std::string& t) {
+      ok = o;
+      text = t;
+    });
+    f.executor.RunPending();  // the first request, the first receive round
+    ASSERT_TRUE(responder.Readable(5000));
+    uint8_t buffer[64];
+    EndPoint from;
+    IoResult r = responder.ReceiveFrom(buffer, from);
+    ASSERT_EQ(r.count, 8u);
+    EXPECT_EQ(buffer[5], 'J');
+    EXPECT_EQ(buffer[6], NetCmd::Broadcast);
+    const uint8_t reply[] = {'1', 0, '0', 0, '.', 0, '1', 0, 'x'};  // odd last byte
+    responder.SendTo(reply, from);
+    for (int i = 0; i < 10000 && !task.IsDone(); ++i) {
+      f.clock.Advance(1);
+      f.executor.RunOne();
+    }
+    ASSERT_TRUE(task.IsDone());
+    EXPECT_TRUE(task.Result());
+    f.client->NetworkUpdate();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(text, "10.1\xEF\xBF\xBD");
+  }
+  {
+    PosixSocket silent(SocketKind::Udp);
+    ASSERT_FALSE(silent.Bind(EndPoint::Loopback(0)));
+    Fixture f;
+    bool called = false, ok = true;
+    Net::Task<bool> task = f.client->Broadcast(silent.LocalEndPoint().Port(), [&](bool o, const std::string&) {
+      called = true;
+      ok = o;
+    });
+    int requests = 0;
+    for (int i = 0; i < 100 && !task.IsDone(); ++i) {
+      f.executor.RunPending();
+      while (silent.Readable(0)) {
+        uint8_t buffer[64];
+        EndPoint from;
+        silent.ReceiveFrom(buffer, from);
+        ++requests;
+      }
+      f.clock.Advance(100);
+    }
+    ASSERT_TRUE(task.IsDone());
+    EXPECT_FALSE(task.Result());
+    f.client->NetworkUpdate();
+    EXPECT_TRUE(called);
+    EXPECT_FALSE(ok);
+    EXPECT_GE(requests, 4);
+    EXPECT_LE(requests, 6);
+  }
 }
 
 }  // namespace
