@@ -260,11 +260,20 @@ detail::Slot SlotOf(const Net::MemberInfo& mi, const Net::Type* t) {
     Slot slot;
   };
   static const Row rows[] = {
-      {typeid(bool), Slot::Bool},         {typeid(uint8_t), Slot::U8},        {typeid(int8_t), Slot::I8},
-      {typeid(int16_t), Slot::I16},       {typeid(uint16_t), Slot::U16},      {typeid(char16_t), Slot::Char},
-      {typeid(int32_t), Slot::I32},       {typeid(uint32_t), Slot::U32},      {typeid(float), Slot::F32},
-      {typeid(int64_t), Slot::I64},       {typeid(uint64_t), Slot::U64},      {typeid(double), Slot::F64},
-      {typeid(std::string), Slot::String}, {typeid(std::optional<std::string>), Slot::OptString},
+      {typeid(bool), Slot::Bool},
+      {typeid(uint8_t), Slot::U8},
+      {typeid(int8_t), Slot::I8},
+      {typeid(int16_t), Slot::I16},
+      {typeid(uint16_t), Slot::U16},
+      {typeid(char16_t), Slot::Char},
+      {typeid(int32_t), Slot::I32},
+      {typeid(uint32_t), Slot::U32},
+      {typeid(float), Slot::F32},
+      {typeid(int64_t), Slot::I64},
+      {typeid(uint64_t), Slot::U64},
+      {typeid(double), Slot::F64},
+      {typeid(std::string), Slot::String},
+      {typeid(std::optional<std::string>), Slot::OptString},
       {typeid(Net::Array<uint8_t>), Slot::Bytes},
   };
   for (const Row& r : rows)
@@ -328,6 +337,7 @@ std::shared_ptr<const MemberList> BuildMembers(const Tables& t, const Net::Type*
     m->name = mi->Name();
     if (m->IsPrimitive && mt != Registry::StringType()) m->defaultV = mt->DefaultValue();
     m->info = mi;
+    m->declaringType = mi->DeclaringType();
     m->getValue = [mi](const Net::Object& obj) { return mi->GetValue(obj); };
     m->setValue = [mi](const Net::Object& obj, const Net::Object& v) { mi->SetValue(obj, v); };
     m->fieldSlot = static_cast<uint8_t>(SlotOf(*mi, mt));
@@ -429,9 +439,10 @@ using detail::CheckEnd;
 int64_t Left(const Segment& s, int64_t end) { return end - s.Position(); }
 
 // Storage of the member's declaring type inside storage of `walked`.
-void* SelfFor(const Net::Type* walked, void* self, const Member& m) {
-  const Net::Type* decl = m.info->DeclaringType();
-  if (decl == walked || self == nullptr) return self;
+inline void* SelfFor(const Net::Type* walked, void* self, const Member& m) {
+  const Net::Type* decl = m.declaringType;
+  if (decl == walked || self == nullptr) [[likely]]
+    return self;
   void* p = walked->CastTo(self, decl);
   if (p == nullptr) throw InvalidCastError("Specified cast is not valid.");
   return p;
@@ -908,8 +919,18 @@ bool IsNullParameter(const Net::Object& p) { return p.IsNull() || p.GetType() ==
 // Reads index-and-body parameters until the window ends; an unknown index
 // stops with `error` set.
 void ReadParameters(Segment& s, const Ctx& c, int64_t end, Share::FuncData& fd) {
+  // The thread's spare vector (taken, so a nested decode gets its own).
+  thread_local std::vector<Net::Object> spare;
   std::vector<Net::Object> pars;
-  pars.reserve(8);
+  pars.swap(spare);
+  pars.clear();
+  struct GiveBack {
+    std::vector<Net::Object>& pars;
+    ~GiveBack() {
+      pars.clear();
+      if (pars.capacity() <= 64) spare.swap(pars);
+    }
+  } giveBack{pars};
   while (s.Position() < end) {
     const uint16_t index = s.ReadUInt16();
     CheckEnd(s, end);
@@ -1084,9 +1105,7 @@ uint16_t NetConvertBinary::TypeToIndex(const Net::Type* type) {
   return IndexIn(Snapshot(), type);
 }
 
-const Net::Type* NetConvertBinary::IndexToType(uint16_t typeIndex) {
-  return TypeAt(Snapshot(), typeIndex);
-}
+const Net::Type* NetConvertBinary::IndexToType(uint16_t typeIndex) { return TypeAt(Snapshot(), typeIndex); }
 
 std::shared_ptr<const MemberList> NetConvertBinary::GetMembers(const Net::Type* type) {
   if (type == nullptr) throw ArgumentNullError("type");
@@ -1207,8 +1226,8 @@ Net::Object NetConvertBinary::Deserialize(const std::shared_ptr<Segment>& segmen
 
 // ---- bodies ----
 
-void NetConvertBinary::WriteObject(Segment& segment, const Net::Type* type, const Net::Object& target,
-                                   bool recordType, bool ignore) {
+void NetConvertBinary::WriteObject(Segment& segment, const Net::Type* type, const Net::Object& target, bool recordType,
+                                   bool ignore) {
   if (type == nullptr) throw ArgumentNullError("type");
   const Ctx c{&Snapshot(), recordType, ignore};
   if (target.IsNull()) {

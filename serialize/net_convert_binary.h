@@ -88,6 +88,8 @@ class Member {
   // registry's boxed accessors.
   int32_t fieldOffset = -1;
   uint8_t fieldSlot = 0;
+  // info->DeclaringType(), kept here for the walker.
+  const Net::Type* declaringType = nullptr;
 };
 
 // A field or property of a walked type: GetValue calls getValue on obj,
