@@ -5,9 +5,9 @@
 // before timing, each decodes its own encoding once and the result is
 // checked against the input. Encode and decode are timed apart and
 // together; "bytes" is the payload size. The ratios at the end are our
-// time over each peer's (target for NetConvertBinary encode plus decode
-// against msgpack-c: at most 1.0; NetConvert carries type names as text and
-// has no target).
+// time over each peer's (target for NetConvertBinary and NetConvertFast
+// encode plus decode against msgpack-c: at most 1.0; NetConvert carries type
+// names as text and has no target).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -21,6 +21,7 @@
 #include "runtime/math/vector3.h"
 #include "serialize/net_convert.h"
 #include "serialize/net_convert_binary.h"
+#include "serialize/net_convert_fast.h"
 #include "serialize/operation.h"
 #include "serialize/rpc_model.h"
 #include "serialize/serialize_types.h"
@@ -35,6 +36,7 @@ namespace {
 
 using Net::Serialize::NetConvert;
 using Net::Serialize::NetConvertBinary;
+using Net::Serialize::NetConvertFast;
 using Net::Share::FuncData;
 using Net::Share::Operation;
 using Net::Share::RPCModel;
@@ -161,6 +163,18 @@ BENCHMARK(BM_Binary_EncodeDecode);
 BENCHMARK(BM_NetConvert_Encode);
 BENCHMARK(BM_NetConvert_Decode);
 BENCHMARK(BM_NetConvert_EncodeDecode);
+
+// NetConvertFast: the record's types are all built-in, so no registration.
+struct FastCodec {
+  static Net::Array<uint8_t> Encode(const RPCModel& m) { return NetConvertFast::Serialize(m); }
+  static FuncData Decode(const Net::Array<uint8_t>& b) { return NetConvertFast::Deserialize(b, 0, b.Length()); }
+};
+void BM_Fast_Encode(benchmark::State& s) { OursEncode<FastCodec>(s); }
+void BM_Fast_Decode(benchmark::State& s) { OursDecode<FastCodec>(s); }
+void BM_Fast_EncodeDecode(benchmark::State& s) { OursEncodeDecode<FastCodec>(s); }
+BENCHMARK(BM_Fast_Encode);
+BENCHMARK(BM_Fast_Decode);
+BENCHMARK(BM_Fast_EncodeDecode);
 
 // ---- protobuf ----
 #if BRENNICK_HAVE_PROTOBUF
@@ -402,4 +416,9 @@ BRENNICK_BENCH_MAIN({{"BM_Binary_EncodeDecode", "BM_Msgpack_EncodeDecode"},
                      {"BM_Binary_Encode", "BM_Protobuf_Encode"},
                      {"BM_Binary_Decode", "BM_Protobuf_Decode"},
                      {"BM_NetConvert_EncodeDecode", "BM_Msgpack_EncodeDecode"},
-                     {"BM_NetConvert_EncodeDecode", "BM_Protobuf_EncodeDecode"}})
+                     {"BM_NetConvert_EncodeDecode", "BM_Protobuf_EncodeDecode"},
+                     {"BM_Fast_EncodeDecode", "BM_Msgpack_EncodeDecode"},
+                     {"BM_Fast_Encode", "BM_Msgpack_Encode"},
+                     {"BM_Fast_Decode", "BM_Msgpack_Decode"},
+                     {"BM_Fast_EncodeDecode", "BM_Protobuf_EncodeDecode"},
+                     {"BM_Fast_EncodeDecode", "BM_Binary_EncodeDecode"}})
