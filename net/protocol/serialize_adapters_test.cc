@@ -71,6 +71,8 @@ TEST(SerializeAdaptersTest, EachPicksItsCodecs) {
     return b;
   }();
   ASSERT_FALSE(opt.empty());
+  // The bind-table codec's model payload is not the reflection codec's.
+  ASSERT_NE(Of(NetConvertFast2::SerializeModel(model)), Of(NetConvertBinary::SerializeModel(model, false)));
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
     // Made by the name a server sends, as a serialize adapter.
