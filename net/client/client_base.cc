@@ -721,12 +721,11 @@ Net::Task<bool> ClientBase::Broadcast(int32_t port, BroadcastResult result) {
   std::weak_ptr<ClientBase> weak = weak_from_this();
   // The sender: one request now and every 1000 ms until done.
   auto sender = std::make_shared<std::function<void(bool, uint32_t, uint32_t)>>();
-  *sender = [weak, d, sender](bool first, uint32_t lastSend, uint32_t lastRound) {
+  // Each posted round holds the function; the function holds only a weak
+  // reference to itself, so the last round dropped frees it.
+  *sender = [weak, d, next = std::weak_ptr(sender)](bool first, uint32_t lastSend, uint32_t lastRound) {
     auto self = weak.lock();
-    if (!self || d->done.load()) {
-      *sender = nullptr;  // ends the cycle of the shared function
-      return;
-    }
+    if (!self || d->done.load()) return;
     uint32_t now = self->clock_.NowMs();
     if (!first && now == lastRound) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     now = self->clock_.NowMs();
@@ -735,13 +734,11 @@ Net::Task<bool> ClientBase::Broadcast(int32_t port, BroadcastResult result) {
       if (!d->done.load()) self->BroadcastSend(*d->socket, d->to);
       lastSend = now;
     }
-    self->executor_.Post([sender, lastSend, now] {
-      if (auto f = *sender) f(false, lastSend, now);
-    });
+    if (auto f = next.lock()) self->executor_.Post([f, lastSend, now] { (*f)(false, lastSend, now); });
   };
   // The receiver: one reply, or the 5000 ms limit.
   auto receiver = std::make_shared<std::function<void(bool, uint32_t)>>();
-  *receiver = [weak, d, receiver, result, task](bool first, uint32_t lastRound) mutable {
+  *receiver = [weak, d, next = std::weak_ptr(receiver), result, task](bool first, uint32_t lastRound) mutable {
     auto self = weak.lock();
     auto finish = [&](bool ok, std::string text) {
       d->done.store(true);
@@ -754,7 +751,6 @@ Net::Task<bool> ClientBase::Broadcast(int32_t port, BroadcastResult result) {
           if (result) result(ok, text);
         });
       task.SetResult(ok);
-      *receiver = nullptr;
     };
     if (!self) {
       finish(false, M::ClosedByClient);
@@ -784,16 +780,10 @@ Net::Task<bool> ClientBase::Broadcast(int32_t port, BroadcastResult result) {
       finish(false, "discovery timed out");
       return;
     }
-    self->executor_.Post([receiver, now] {
-      if (auto f = *receiver) f(false, now);
-    });
+    if (auto f = next.lock()) self->executor_.Post([f, now] { (*f)(false, now); });
   };
-  executor_.Post([sender, d] {
-    if (auto f = *sender) f(true, d->start, d->start);
-  });
-  executor_.Post([receiver, d] {
-    if (auto f = *receiver) f(true, d->start);
-  });
+  executor_.Post([sender, start = d->start] { (*sender)(true, start, start); });
+  executor_.Post([receiver, start = d->start] { (*receiver)(true, start); });
   return task;
 }
 

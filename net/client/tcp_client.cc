@@ -263,6 +263,12 @@ void TcpClient::Close(bool await, int32_t millisecondsTimeout) {
   ResetStack();
 }
 
+void TcpClient::OnReconnectConnected(bool isConnect) {
+  auto queue = RpcModels();
+  ClientBase::OnReconnectConnected(isConnect);
+  if (isConnect && IsOpenClient()) RestoreRpcModels(std::move(queue));
+}
+
 void TcpClient::LogClosed(bool) { NDebug::Log(T::Closed); }
 
 }  // namespace Net::Client

@@ -54,6 +54,8 @@ class TcpClient : public ClientBase {
   void ResolveBuffer(System::Segment& segment, bool isTcp) override;
   bool HeartHandler() override;
   void Close(bool await = true, int32_t millisecondsTimeout = 1000) override;
+  // Keeps the send queue across a reconnection too.
+  void OnReconnectConnected(bool isConnect) override;
 
   // Bytes written to the output buffer and not yet taken by the socket.
   size_t PendingOutput() const;

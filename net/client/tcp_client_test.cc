@@ -290,6 +290,34 @@ TEST(TcpClient, ResetPeerRaisesSendError) {
   EXPECT_GE(errors, 1);
 }
 
+// A peer close is a loss; the reconnection's hello carries the previous
+// user id, and a message queued while lost goes out after it.
+TEST(TcpClient, ReconnectsWithThePreviousUserIdAndKeepsTheQueue) {
+  TcpTestPeer peer;
+  Fixture f;
+  ASSERT_TRUE(f.Connect(peer, 31));
+  int lost = 0;
+  f.client->OnConnectLostHandle().Add([&] { ++lost; });
+  peer.Close();
+  ASSERT_TRUE(f.client->Client()->Readable(5000));
+  f.client->NetworkTick();
+  EXPECT_EQ(lost, 1);
+  EXPECT_FALSE(f.client->Connected());
+  f.client->TestRPCQueue(Share::RPCModel(NetCmd::OtherCmd, Net::Array<uint8_t>::FromVector({6, 6})));
+  for (int i = 0; i <= f.client->HeartLimit(); ++i) f.client->HeartHandler();  // the last one reconnects
+  f.executor.RunOne();  // the connect and the hello
+  ASSERT_TRUE(peer.Accept());
+  EXPECT_EQ(peer.ReadHello(), 31u);
+  peer.SendIdentify(32, "again");
+  for (int i = 0; i < 10000 && f.client->UID() != 32; ++i) {
+    f.clock.Advance(1);
+    f.executor.RunOne();
+  }
+  EXPECT_EQ(f.client->UID(), 32);
+  f.client->SendDirect();
+  EXPECT_THAT(peer.ReadEntries(), ElementsAre(WireEntry{false, NetCmd::OtherCmd, {6, 6}}));
+}
+
 TEST(TcpClient, HeartbeatOnlyProbes) {
   TcpTestPeer peer;
   Fixture f;
