@@ -9,17 +9,17 @@
 #include "net/protocol/frame_codec.h"
 #include "net/protocol/package_adapters.h"
 #include "platform/net/icmp.h"
-#include "platform/text/utf.h"
-#include "runtime/util/crc_helper.h"
 #include "platform/reflection/registry.h"
 #include "platform/text/format.h"
 #include "platform/text/to_text.h"
+#include "platform/text/utf.h"
 #include "runtime/buffers/buffer_pool.h"
 #include "runtime/buffers/segment.h"
 #include "runtime/buffers/segment_guard.h"
 #include "runtime/config/script_helper.h"
 #include "runtime/threading/thread_manager.h"
 #include "runtime/util/assembly_helper.h"
+#include "runtime/util/crc_helper.h"
 #include "runtime/util/util_settings.h"
 #include "serialize/net_cmd.h"
 #include "serialize/net_convert.h"
@@ -694,8 +694,7 @@ void ClientBase::BroadcastSend(ISocket& socket, const EndPoint& endPoint) {
 std::string ClientBase::DecodeDiscoveryReply(std::span<const uint8_t> bytes) {
   std::u16string text;
   text.reserve(bytes.size() / 2 + 1);
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-    text.push_back(static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8));
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) text.push_back(static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8));
   if (bytes.size() % 2) text.push_back(u'\uFFFD');
   return Utf16ToUtf8(text);
 }

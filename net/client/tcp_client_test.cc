@@ -305,7 +305,7 @@ TEST(TcpClient, ReconnectsWithThePreviousUserIdAndKeepsTheQueue) {
   EXPECT_FALSE(f.client->Connected());
   f.client->TestRPCQueue(Share::RPCModel(NetCmd::OtherCmd, Net::Array<uint8_t>::FromVector({6, 6})));
   for (int i = 0; i <= f.client->HeartLimit(); ++i) f.client->HeartHandler();  // the last one reconnects
-  f.executor.RunOne();  // the connect and the hello
+  f.executor.RunOne();                                                         // the connect and the hello
   ASSERT_TRUE(peer.Accept());
   EXPECT_EQ(peer.ReadHello(), 31u);
   peer.SendIdentify(32, "again");

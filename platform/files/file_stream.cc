@@ -23,7 +23,7 @@ FileStream::FileStream(const std::filesystem::path& path, Mode mode, bool trunca
   }
   fd_ = ::open(path.c_str(), flags, 0644);
   if (fd_ < 0) Fail("open", errno);
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd_);
     fd_ = -1;
@@ -79,7 +79,7 @@ void FileStream::Position(int64_t position) {
 
 int64_t FileStream::Length() const {
   CheckOpen();
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd_, &st) != 0) Fail("stat", errno);
   return static_cast<int64_t>(st.st_size);
 }

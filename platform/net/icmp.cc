@@ -78,8 +78,7 @@ bool IcmpEcho::Send(const EndPoint& target, std::span<const uint8_t> payload, in
       if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;
       sockaddr_in from{};
       socklen_t fromLen = sizeof from;
-      const ssize_t n =
-          ::recvfrom(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+      const ssize_t n = ::recvfrom(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
       if (n <= 0 || from.sin_addr.s_addr != to.sin_addr.s_addr) continue;
       size_t at = 0;
       if (kind == IcmpSocketKind::Raw) at = static_cast<size_t>(reply[0] & 0x0F) * 4;  // past the IP header
