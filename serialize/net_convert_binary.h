@@ -82,6 +82,14 @@ class Member {
 
   // The registry member this descriptor walks; null for a pseudo-member.
   const Net::MemberInfo* info = nullptr;
+  // In-place access for fields of the common kinds (numbers, strings, byte
+  // arrays, nested structs): the field's offset in its declaring type and
+  // the walker's kind code; -1 and 0 when the member goes through the
+  // registry's boxed accessors.
+  int32_t fieldOffset = -1;
+  uint8_t fieldSlot = 0;
+  // info->DeclaringType(), kept here for the walker.
+  const Net::Type* declaringType = nullptr;
 };
 
 // A field or property of a walked type: GetValue calls getValue on obj,
@@ -104,6 +112,11 @@ class NetConvertBinary : public NetConvertBase {
     System::MyDictionary<const Net::Type*, std::vector<std::string>> serializeIgnore;
     std::type_index nonSerialized = typeid(NonSerialized);
     System::MyDictionary<const Net::Type*, std::shared_ptr<const MemberList>> map;
+    // The same as serializeType1s and map, by Type::Id(), for the codecs'
+    // hot path (-1 and null where absent).
+    std::vector<int32_t> indexById;
+    std::vector<const Net::Type*> typesByIndex;
+    std::vector<std::shared_ptr<const MemberList>> membersById;
   };
   // The current snapshot (valid for the life of the process).
   static const Tables& Current();

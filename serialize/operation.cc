@@ -39,7 +39,7 @@ Operation::Operation(uint8_t cmd_, int32_t identity_, const Net::Vector3& positi
     : cmd(cmd_), position(position_), rotation(rotation_), direction(direction_is_localScale), identity(identity_) {}
 
 std::string Operation::ToString() const {
-  return Net::Format("{0}:{1}:{2}:{3}:{4}", cmd, name, position, rotation, direction);
+  return Net::Format("{0}:{1}:{2}:{3}:{4}", cmd, name, position.ToString(), rotation.ToString(), direction.ToString());
 }
 
 OperationList::OperationList(Net::Array<Operation> opts) noexcept : operations(std::move(opts)) {}

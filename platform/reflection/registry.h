@@ -582,6 +582,13 @@ class TypeBuilder {
       m->set_ = [p](void* self, const Object& v) { static_cast<T*>(self)->*p = detail::ArgAs<F>(v, ArgMode::Strict); };
     }
     m->member_pointer_ = p;
+    if constexpr (!std::is_polymorphic_v<T>) {
+      // The member pointer applied to raw storage: no object is read.
+      alignas(T) static unsigned char probe[sizeof(T)];
+      const T* t = reinterpret_cast<const T*>(probe);
+      m->field_offset_ = static_cast<int32_t>(reinterpret_cast<const unsigned char*>(std::addressof(t->*p)) - probe);
+      m->field_cpp_ = std::type_index(typeid(F));
+    }
     (ApplyExtra<V>(*m, p, std::move(extras)), ...);
     t_->fields_.push_back(std::move(m));
     return *this;

@@ -255,6 +255,11 @@ class MemberInfo {
   }
   // What a mark's MakeFieldAccessor made for this member at registration.
   const std::any& Accessor() const noexcept { return accessor_; }
+  // A field's byte offset inside storage of its declaring type and its exact
+  // C++ type, for codecs that read fields in place; -1 and void for
+  // properties and for fields of polymorphic types.
+  int32_t FieldOffset() const noexcept { return field_offset_; }
+  std::type_index FieldCppType() const noexcept { return field_cpp_; }
 
   std::string ToString() const;
 
@@ -274,6 +279,8 @@ class MemberInfo {
   std::function<void(void*, const Object&)> set_;
   std::any member_pointer_;
   std::any accessor_;
+  int32_t field_offset_ = -1;
+  std::type_index field_cpp_ = typeid(void);
 };
 
 // Converts boxed arguments: strict (the reflection call: null gives a value
