@@ -16,11 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/fast2_rows.h"
 #include "bench/ratio_reporter.h"
 #include "runtime/math/quaternion.h"
 #include "runtime/math/vector3.h"
 #include "serialize/net_convert.h"
 #include "serialize/net_convert_binary.h"
+#include "serialize/net_convert_fast2.h"
 #include "serialize/operation.h"
 #include "serialize/rpc_model.h"
 #include "serialize/serialize_types.h"
@@ -110,6 +112,12 @@ struct BinaryCodec {
   static Net::Array<uint8_t> Encode(const RPCModel& m) { return NetConvertBinary::SerializeModel(m); }
   static FuncData Decode(const Net::Array<uint8_t>& b) { return NetConvertBinary::DeserializeModel(b, 0, b.Length()); }
 };
+struct Fast2Codec {
+  static Net::Array<uint8_t> Encode(const RPCModel& m) { return Net::Serialize::NetConvertFast2::SerializeModel(m); }
+  static FuncData Decode(const Net::Array<uint8_t>& b) {
+    return Net::Serialize::NetConvertFast2::DeserializeModel(Net::System::UnpooledSegment(b, 0, b.Length()));
+  }
+};
 struct NameCodec {
   static Net::Array<uint8_t> Encode(const RPCModel& m) { return NetConvert::Serialize(m); }
   static FuncData Decode(const Net::Array<uint8_t>& b) { return NetConvert::Deserialize(b, 0, b.Length()); }
@@ -152,12 +160,18 @@ void OursEncodeDecode(benchmark::State& state) {
 void BM_Binary_Encode(benchmark::State& s) { OursEncode<BinaryCodec>(s); }
 void BM_Binary_Decode(benchmark::State& s) { OursDecode<BinaryCodec>(s); }
 void BM_Binary_EncodeDecode(benchmark::State& s) { OursEncodeDecode<BinaryCodec>(s); }
+void BM_Fast2_Encode(benchmark::State& s) { OursEncode<Fast2Codec>(s); }
+void BM_Fast2_Decode(benchmark::State& s) { OursDecode<Fast2Codec>(s); }
+void BM_Fast2_EncodeDecode(benchmark::State& s) { OursEncodeDecode<Fast2Codec>(s); }
 void BM_NetConvert_Encode(benchmark::State& s) { OursEncode<NameCodec>(s); }
 void BM_NetConvert_Decode(benchmark::State& s) { OursDecode<NameCodec>(s); }
 void BM_NetConvert_EncodeDecode(benchmark::State& s) { OursEncodeDecode<NameCodec>(s); }
 BENCHMARK(BM_Binary_Encode);
 BENCHMARK(BM_Binary_Decode);
 BENCHMARK(BM_Binary_EncodeDecode);
+BENCHMARK(BM_Fast2_Encode);
+BENCHMARK(BM_Fast2_Decode);
+BENCHMARK(BM_Fast2_EncodeDecode);
 BENCHMARK(BM_NetConvert_Encode);
 BENCHMARK(BM_NetConvert_Decode);
 BENCHMARK(BM_NetConvert_EncodeDecode);
@@ -402,4 +416,14 @@ BRENNICK_BENCH_MAIN({{"BM_Binary_EncodeDecode", "BM_Msgpack_EncodeDecode"},
                      {"BM_Binary_Encode", "BM_Protobuf_Encode"},
                      {"BM_Binary_Decode", "BM_Protobuf_Decode"},
                      {"BM_NetConvert_EncodeDecode", "BM_Msgpack_EncodeDecode"},
-                     {"BM_NetConvert_EncodeDecode", "BM_Protobuf_EncodeDecode"}})
+                     {"BM_NetConvert_EncodeDecode", "BM_Protobuf_EncodeDecode"},
+                     {"BM_Fast2_EncodeDecode", "BM_Protobuf_EncodeDecode"},
+                     {"BM_Fast2_EncodeDecode", "BM_Msgpack_EncodeDecode"},
+                     {"BM_Fast2_OperationList_Encode", "BM_Protobuf_OperationList_Encode"},
+                     {"BM_Fast2_OperationList_Decode", "BM_Protobuf_OperationList_Decode"},
+                     {"BM_Fast2_OperationList_RoundTrip", "BM_Protobuf_OperationList_RoundTrip"},
+                     {"BM_Fast2_OperationList_Encode", "BM_Msgpack_OperationList_Encode"},
+                     {"BM_Fast2_OperationList_Decode", "BM_Msgpack_OperationList_Decode"},
+                     {"BM_Fast2_OperationList_RoundTrip", "BM_Msgpack_OperationList_RoundTrip"},
+                     {"BM_Binary_OperationList_RoundTrip", "BM_Protobuf_OperationList_RoundTrip"},
+                     {"BM_Binary_OperationList_RoundTrip", "BM_Msgpack_OperationList_RoundTrip"}})

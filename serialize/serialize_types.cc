@@ -3,6 +3,7 @@
 #include "platform/reflection/registry.h"
 #include "runtime/math/math_types.h"
 #include "serialize/net_cmd.h"
+#include "serialize/binds/binding_type.h"
 #include "serialize/operation.h"
 
 namespace Net::Serialize {
@@ -76,6 +77,8 @@ void Build(Net::ModuleBuilder& m) {
       .Wire()
       .Field("frame", &OperationList::frame)
       .Field("operations", &OperationList::operations);
+  // The bind interfaces, the framework's binds and its bind table.
+  RegisterFrameworkBinds(m);
 }
 
 }  // namespace
