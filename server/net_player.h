@@ -75,6 +75,8 @@ class NetPlayer : public std::enable_shared_from_this<NetPlayer> {
   Net::DateTime ConnectTime;
   // Tick until which a lost TCP player may reconnect.
   std::atomic<uint32_t> ReconnectTimeout{0};
+  // Claimed by the one removal that does the work.
+  std::atomic<bool> removeClaimed{false};
 
   bool IsQueueUp() const noexcept { return QueueUpNo.load(std::memory_order_acquire) > 0; }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "collections/fast_list_safe.h"
 #include "platform/threading/thread.h"
@@ -33,9 +34,18 @@ class ThreadGroup<void> {
   virtual void Remove(const std::shared_ptr<NetPlayer>&) {}
   // "线程组ID:{0} 线程ID:{1}"
   virtual std::string ToString() const;
+  // The players the group serves, copied.
+  virtual std::vector<std::shared_ptr<NetPlayer>> Snapshot() const { return {}; }
+  // Bumped by every Add and Remove: a worker retakes its snapshot when
+  // this differs from the value it took it at.
+  uint64_t Changes() const noexcept { return changes_.load(std::memory_order_acquire); }
 
  protected:
   std::string ThreadIdText() const;
+  void Changed() noexcept { changes_.fetch_add(1, std::memory_order_acq_rel); }
+
+ private:
+  std::atomic<uint64_t> changes_{0};
 };
 
 template <class Player>
@@ -46,23 +56,21 @@ class ThreadGroup : public ThreadGroup<void> {
   void Add(const std::shared_ptr<NetPlayer>& player) override {
     if (auto p = std::dynamic_pointer_cast<Player>(player)) {
       Clients.Add(std::move(p));
-      changes_.fetch_add(1, std::memory_order_acq_rel);
+      Changed();
     }
   }
   void Remove(const std::shared_ptr<NetPlayer>& player) override {
     if (auto p = std::dynamic_pointer_cast<Player>(player)) {
       Clients.Remove(p);
-      changes_.fetch_add(1, std::memory_order_acq_rel);
+      Changed();
     }
   }
-  // Bumped by every Add and Remove: a worker retakes its snapshot of
-  // Clients when this differs from the value it took it at.
-  uint64_t Changes() const noexcept { return changes_.load(std::memory_order_acquire); }
+  std::vector<std::shared_ptr<NetPlayer>> Snapshot() const override {
+    auto items = Clients.ToArray();
+    return std::vector<std::shared_ptr<NetPlayer>>(items.begin(), items.end());
+  }
   // "线程组ID:{0} 线程ID:{1} 玩家数量:{2}"
   std::string ToString() const override;
-
- private:
-  std::atomic<uint64_t> changes_{0};
 };
 
 std::string FormatThreadGroup(int32_t id, const std::string& threadId, int32_t players);
