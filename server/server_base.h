@@ -27,6 +27,7 @@ class ServerBase : public ServerCore {
 
   ~ServerBase() override {
     if (IsRunServer.load(std::memory_order_acquire)) Close();
+    JoinLingering();
   }
 
   // By end point, by user id: KeyNotFoundError when absent.

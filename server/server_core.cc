@@ -95,6 +95,7 @@ void ServerCore::UndoStart() {
 void ServerCore::Start(uint16_t port) {
   if (IsRunServer.load(std::memory_order_acquire) || hooked_)
     throw Net::InvalidOperationError("服务器已经运行，不可重新启动，请先关闭后在重启服务器");
+  JoinLingering();
   Port = port;
   try {
     SubscribeHooks();
@@ -183,10 +184,16 @@ void ServerCore::Close() {
   }
   for (auto& [name, thread] : threads) thread.RequestStop();
   for (auto& [name, thread] : threads) {
-    if (!thread.IsCurrent()) thread.Join();
+    if (thread.IsCurrent()) {
+      // Close runs on this worker: it ends by itself after this pass; the
+      // next Start or the destructor joins it. Its group stays alive
+      // through the worker's own reference.
+      std::lock_guard g(lingerLock_);
+      lingering_.push_back(std::move(thread));
+    } else {
+      thread.Join();
+    }
   }
-  // A worker that called Close detaches when its Thread goes; its group
-  // stays alive through the worker's own reference.
   threads.clear();
   ThreadGroups.clear();
   {
@@ -200,6 +207,15 @@ void ServerCore::Close() {
     Net::NDebug::RemoveLogAll(Net::LogHandler(this, &ServerCore::LogThunk));
     logBound_ = false;
   }
+}
+
+void ServerCore::JoinLingering() {
+  std::vector<Net::Thread> done;
+  {
+    std::lock_guard g(lingerLock_);
+    done.swap(lingering_);
+  }
+  for (auto& t : done) t.Join();
 }
 
 // ---- hooks ----

@@ -195,6 +195,8 @@ class ServerCore {
 
   const Net::TickClock& Tick() const;
   bool Login(const PlayerPtr& player);
+  // Joins a worker that ended after calling Close itself.
+  void JoinLingering();
 
  private:
   struct WorkerState {
@@ -227,6 +229,8 @@ class ServerCore {
   std::mutex workerStateLock_;
   std::map<const ThreadGroup<>*, WorkerState> workerState_;
   std::recursive_mutex rpcSyncRoot_;
+  std::mutex lingerLock_;
+  std::vector<Net::Thread> lingering_;
 };
 
 }  // namespace Net::Server
