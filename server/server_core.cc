@@ -71,16 +71,7 @@ void ServerCore::DetachHooks() {
 
 void ServerCore::UndoStart() {
   IsRunServer.store(false, std::memory_order_release);
-  for (auto& [name, thread] : threads) thread.RequestStop();
-  for (auto& [name, thread] : threads) {
-    if (!thread.IsCurrent()) thread.Join();
-  }
-  threads.clear();
-  ThreadGroups.clear();
-  {
-    std::lock_guard g(workerStateLock_);
-    workerState_.clear();
-  }
+  StopThreads();
   if (instance_) {
     ReleaseInstance();
     instance_ = false;
@@ -182,6 +173,17 @@ void ServerCore::Close() {
     ReleaseInstance();
     instance_ = false;
   }
+  StopThreads();
+  DetachHooks();
+  Net::NDebug::Log(std::string_view("服务器已关闭！"));
+  SleepMs(RunOptions.manualPump, 100);
+  if (logBound_) {
+    Net::NDebug::RemoveLogAll(Net::LogHandler(this, &ServerCore::LogThunk));
+    logBound_ = false;
+  }
+}
+
+void ServerCore::StopThreads() {
   for (auto& [name, thread] : threads) thread.RequestStop();
   for (auto& [name, thread] : threads) {
     if (thread.IsCurrent()) {
@@ -199,13 +201,6 @@ void ServerCore::Close() {
   {
     std::lock_guard g(workerStateLock_);
     workerState_.clear();
-  }
-  DetachHooks();
-  Net::NDebug::Log(std::string_view("服务器已关闭！"));
-  SleepMs(RunOptions.manualPump, 100);
-  if (logBound_) {
-    Net::NDebug::RemoveLogAll(Net::LogHandler(this, &ServerCore::LogThunk));
-    logBound_ = false;
   }
 }
 

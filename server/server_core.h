@@ -219,6 +219,9 @@ class ServerCore {
   void RemoveEntry(auto& table, const auto& key, const PlayerPtr& player);
   void PromoteWaiter();
   void UndoStart();
+  // Stops and joins every server thread but the calling one, and drops the
+  // groups.
+  void StopThreads();
 
   int32_t heartInterval_ = 2000;
   uint8_t heartLimit_ = 5;
