@@ -20,6 +20,7 @@
 #include "runtime/util/util_settings.h"
 #include "serialize/net_cmd.h"
 #include "serialize/net_convert.h"
+#include "serialize/net_convert_fast2.h"
 
 namespace Net::Client {
 
@@ -215,12 +216,15 @@ Net::Array<uint8_t> ClientBase::OnSerializeRpcInternal(const RPCModel& model) {
 Share::FuncData ClientBase::OnDeserializeRpcInternal(const Net::Array<uint8_t>& buffer, int32_t index, int32_t count) {
   return Serialize::NetConvert::Deserialize(buffer, index, count, false);
 }
-Net::Array<uint8_t> ClientBase::OnSerializeOptInternal(const Share::OperationList&) {
-  // The operation-list codec lands with the bind-table serializer.
-  throw NotSupportedError("The operation-list codec is not available.");
+Net::Array<uint8_t> ClientBase::OnSerializeOptInternal(const Share::OperationList& list) {
+  // A failed encode leaves Count 0: an empty payload, which the send path skips.
+  Net::System::SegmentGuard segment(Serialize::NetConvertFast2::SerializeObject(list));
+  return segment->ToArray(false, false);
 }
-Share::OperationList ClientBase::OnDeserializeOptInternal(const Net::Array<uint8_t>&, int32_t, int32_t) {
-  throw NotSupportedError("The operation-list codec is not available.");
+Share::OperationList ClientBase::OnDeserializeOptInternal(const Net::Array<uint8_t>& buffer, int32_t index,
+                                                         int32_t count) {
+  return Serialize::NetConvertFast2::DeserializeObject<Share::OperationList>(
+      Net::System::UnpooledSegment(buffer, index, count), true);
 }
 
 // ---------------------------------------------------------------- connecting

@@ -14,6 +14,7 @@
 #include "runtime/buffers/buffer_pool.h"
 #include "serialize/net_cmd.h"
 #include "serialize/net_convert.h"
+#include "serialize/net_convert_fast2.h"
 
 namespace Net::Testing {
 namespace {
@@ -265,6 +266,33 @@ TEST(ClientDefaultCodec, ConnectInstallsTheTypeNameCodecWhereNoneIsSet) {
   }));
   client->Receive({{true, NetCmd::CallRpc, entries[0].payload}});
   EXPECT_THAT(executed, ElementsAre("Move:42"));
+  client->Close(false, 0);
+}
+
+TEST(ClientDefaultCodec, ConnectInstallsTheOperationListCodecWhereNoneIsSet) {
+  NetTypesModule();
+  ManualTickClock clock{1};
+  ManualExecutor executor;
+  auto client = TestClient::Create(clock, executor);
+  client->OnSerializeOPT(nullptr);
+  client->OnDeserializeOPT(nullptr);
+  ASSERT_TRUE(client->ConnectAndIdentify());
+  ASSERT_TRUE(client->OnSerializeOPT());
+  ASSERT_TRUE(client->OnDeserializeOPT());
+  const int64_t outstanding = Net::System::BufferPool::Outstanding();
+  Share::OperationList list(7, Net::Array<Share::Operation>{Share::Operation(109, 10001)});
+  const Net::Array<uint8_t> bytes = client->OnSerializeOPT()(list);
+  EXPECT_EQ(Net::System::BufferPool::Outstanding(), outstanding);
+  ASSERT_GT(bytes.Length(), 0);
+  // The payload sits inside a larger array: the decoder reads only its window.
+  Net::Array<uint8_t> framed(bytes.Length() + 4);
+  for (int32_t i = 0; i < bytes.Length(); ++i) framed[i + 2] = bytes[i];
+  const Share::OperationList back = client->OnDeserializeOPT()(framed, 2, bytes.Length());
+  EXPECT_EQ(back.frame, 7u);
+  ASSERT_EQ(back.operations.Length(), 1);
+  EXPECT_EQ(back.operations[0].cmd, 109);
+  EXPECT_EQ(back.operations[0].identity, 10001);
+  EXPECT_EQ(Net::System::BufferPool::Outstanding(), outstanding);
   client->Close(false, 0);
 }
 
