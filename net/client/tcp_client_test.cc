@@ -357,11 +357,10 @@ TEST(TcpClient, PingServer) {
   if (!IcmpEcho::CanOpen(IcmpSocketKind::Datagram) && !IcmpEcho::CanOpen(IcmpSocketKind::Raw))
     GTEST_SKIP() << "no ICMP socket kind may be opened here";
   EXPECT_TRUE(Client::ClientBase::PingServer("127.0.0.1"));
-  const auto start = std::chrono::steady_clock::now();
-  // TEST-NET-2: no host answers (192.0.2.1 is the gateway of some test
-  // networks, so TEST-NET-1 is not used).
-  EXPECT_FALSE(Client::ClientBase::PingServer("198.51.100.1"));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
+  // Tests send nothing off this machine: the failing cases are the ones
+  // that never reach the network.
+  EXPECT_FALSE(Client::ClientBase::PingServer("not an address"));
+  EXPECT_FALSE(Client::ClientBase::PingServer(""));
 }
 
 }  // namespace
