@@ -1,0 +1,21 @@
+#pragma once
+// Settings of the net library (net/): caps against hostile peers that are
+// not fixed by the wire. Process-wide; tests set them directly.
+
+#include <cstdint>
+
+#include "platform/settings/setting.h"
+
+namespace Net::NetSettings {
+
+// How far ahead of the next package to deliver a reliable-UDP kernel still
+// takes a package: one this many or more ahead is ignored without an
+// acknowledgement (the sender resends it later).
+inline Setting<int32_t> RlpReceiveWindow{"Net.RlpReceiveWindow", 1024, 1, 1 << 30};
+
+// Bytes one reliable-UDP kernel holds for reassembly over all packages in
+// progress. A new package that would pass it is ignored without an
+// acknowledgement, except the next package to deliver, which is always taken.
+inline Setting<int32_t> RlpReassemblyBytes{"Net.RlpReassemblyBytes", 8 << 20, 1, 0x7FFFFFFF};
+
+}  // namespace Net::NetSettings
