@@ -1,10 +1,15 @@
 #include "net/client/client_types.h"
 
 #include "net/client/client_base.h"
+#include "net/client/udp_client.h"
 #include "platform/reflection/registry.h"
 
 namespace Net::Client {
 
-void RegisterClientTypes(Net::ModuleBuilder& m) { m.Type<ClientBase>("Net.Client.ClientBase").Abstract(); }
+void RegisterClientTypes(Net::ModuleBuilder& m) {
+  m.Type<ClientBase>("Net.Client.ClientBase").Abstract();
+  m.Type<UdpClient>("Net.Client.UdpClient").Base<ClientBase>().DefaultCtor().Ctor<bool>();
+  m.Type<RlpClient>("Net.Client.RlpClient").Base<UdpClient>().DefaultCtor();
+}
 
 }  // namespace Net::Client
