@@ -13,7 +13,8 @@
 //
 // Blocks the head has passed are freed only once nothing can reach them
 // (detail/epoch_reclaimer.h): short operations run inside an epoch guard;
-// snapshots are covered by m_numSnapshotTakers.
+// snapshots are covered by m_numSnapshotTakers. The head never passes the
+// tail, so a block leaves both before it is retired.
 
 #include <algorithm>
 #include <array>
@@ -267,8 +268,11 @@ class QueueSafe {
         if (m_low.compare_exchange_strong(expected, low + 1)) {
           SpinWait::SpinUntil([&] { return m_state[low].load(); });
           if (low + 1 >= SEGMENT_SIZE) {
-            // Move the head before anything that can throw.
-            SpinWait::SpinUntil([&] { return m_next.load() != nullptr; });
+            // Move the head before anything that can throw. The appender
+            // that filled the last slot links the next block, then moves the
+            // tail to it; the head waits for both, so once the block is
+            // retired neither the head nor the tail leads to it.
+            SpinWait::SpinUntil([&] { return m_next.load() != nullptr && m_source->m_tail.load() != this; });
             m_source->m_head.store(m_next.load());
             m_source->reclaimer_.Retire(this);
             retired = true;
