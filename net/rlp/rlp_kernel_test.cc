@@ -212,6 +212,17 @@ TEST_F(RlpKernelTest, ReceiveOrderDuplicatesAndDeliveredPackages) {
   EXPECT_EQ(BufferPool::Outstanding(), outstanding_);
 }
 
+// The bytes of docs/WIRE.md's example: the acknowledgement of fragment 0
+// of a 3-byte package 0.
+TEST_F(RlpKernelTest, AcknowledgementBytes) {
+  End b(clock_);
+  EXPECT_EQ(b.Feed(Bytes{2, 0, 0, 1, 3, 7, 8, 9}), RlpInputStatus::Accepted);
+  auto out = b.Take();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(Bytes(out[0].data(), out[0].data() + out[0].Length()), (Bytes{4, 0, 0, 1, 3}));
+  EXPECT_EQ(b.Drain(), (std::vector<Bytes>{{7, 8, 9}}));
+}
+
 TEST_F(RlpKernelTest, SmallMessagesRaiseNoProgress) {
   End a(clock_), b(clock_);
   int reports = 0;
