@@ -9,9 +9,11 @@
 // receiver's. Checks: nothing crashes; every pooled segment goes back to
 // the pool (the pool's leak report aborts).
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "net/rlp/rlp_kernel.h"
