@@ -11,9 +11,11 @@
 // Before the cells, each transport is checked to deliver exactly its
 // input. Without ENet (BRENNICK_HAVE_ENET) its cells are skipped.
 //
-// A bench program: run by hand, e.g. bench_rlp_kernel [seconds per cell].
+// A bench program: run by hand, e.g. bench_rlp_kernel [seconds per cell]
+// [only this loss, e.g. 0.3].
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -255,6 +257,7 @@ double Throughput(const Result& r) { return r.seconds > 0 ? static_cast<double>(
 
 int main(int argc, char** argv) {
   const double limit = argc > 1 ? std::atof(argv[1]) : 20.0;
+  const double onlyLoss = argc > 2 ? std::atof(argv[2]) : -1.0;
 #if defined(BRENNICK_HAVE_ENET)
   if (enet_initialize() != 0) return 1;
   const bool haveEnet = true;
@@ -290,6 +293,7 @@ int main(int argc, char** argv) {
     uint32_t min, max, jitter;
   } rtts[] = {{10, 30, 5}, {80, 160, 20}};
   for (double loss : {0.0, 0.1, 0.3}) {
+    if (onlyLoss >= 0 && std::abs(loss - onlyLoss) > 1e-9) continue;
     for (const Rtt& rtt : rtts) {
       for (const Workload& w : {small, bulk}) {
         LinkOptions o;
