@@ -240,13 +240,12 @@ Result RunEnet(const LinkOptions& options, const Workload& w, double limit) {
 }
 #endif
 
-void Print(const char* transport, const char* cell, const Result& r, int64_t cap) {
+void Print(const char* transport, const char* cell, const Result& r, int64_t cap, int32_t total) {
   const double mibs = r.seconds > 0 ? static_cast<double>(r.payload) / r.seconds / (1 << 20) : 0;
-  std::printf("%-14s %-34s %9.3f MiB/s  lat avg %8.1f max %8.1f ms  wire/payload %5.2f  retrans %6lld  %s%s  cap %s\n",
+  std::printf("%-14s %-34s %9.3f MiB/s  lat avg %8.1f max %8.1f ms  wire/payload %5.2f  retrans %6lld  %d/%d %s  cap %s\n",
               transport, cell, mibs, r.avgLatencyMs, r.maxLatencyMs,
               r.payload ? static_cast<double>(r.wire) / static_cast<double>(r.payload) : 0.0,
-              static_cast<long long>(r.retransmissions), r.complete ? "all " : "PART ",
-              r.inOrder ? "in order" : "OUT OF ORDER",
+              static_cast<long long>(r.retransmissions), r.delivered, total, r.inOrder ? "in order" : "OUT OF ORDER",
               cap > 0 ? (std::to_string(cap >> 20) + " MiB/s").c_str() : "none");
   std::fflush(stdout);
 }
@@ -305,10 +304,10 @@ int main(int argc, char** argv) {
         char cell[96];
         std::snprintf(cell, sizeof cell, "loss %2.0f%% rtt %u-%u+%u %s", loss * 100, rtt.min, rtt.max, rtt.jitter,
                       w.name);
-        Print("rlp Normal", cell, RunKernel(o, w, FlowControlMode::Normal, kDefaultMtps, limit), 0);
-        Print("rlp Quick", cell, RunKernel(o, w, FlowControlMode::Quick, kDefaultMtps, limit), 0);
+        Print("rlp Normal", cell, RunKernel(o, w, FlowControlMode::Normal, kDefaultMtps, limit), 0, w.messages);
+        Print("rlp Quick", cell, RunKernel(o, w, FlowControlMode::Quick, kDefaultMtps, limit), 0, w.messages);
 #if defined(BRENNICK_HAVE_ENET)
-        Print("enet", cell, RunEnet(o, w, limit), 0);
+        Print("enet", cell, RunEnet(o, w, limit), 0, w.messages);
 #endif
       }
     }
@@ -323,13 +322,13 @@ int main(int argc, char** argv) {
   const Workload big{"bulk 256x16KiB", 256, 16384, 0};
   std::printf("\n0 %% loss bulk, link without a rate cap:\n");
   Result quick = RunKernel(fast, big, FlowControlMode::Quick, 0x7FFFFFFF, limit);
-  Print("rlp Quick max", big.name, quick, 0);
+  Print("rlp Quick max", big.name, quick, 0, big.messages);
   Result normal = RunKernel(fast, big, FlowControlMode::Normal, kDefaultMtps, limit);
-  Print("rlp default", big.name, normal, 0);
+  Print("rlp default", big.name, normal, 0, big.messages);
   if (haveEnet) {
 #if defined(BRENNICK_HAVE_ENET)
     Result enet = RunEnet(fast, big, limit);
-    Print("enet", big.name, enet, 0);
+    Print("enet", big.name, enet, 0, big.messages);
     const double e = Throughput(enet);
     std::printf("\nratio kernel/ENet bulk throughput: Quick, MTPS unbounded %.2f (target >= 1); default %.2f\n",
                 e > 0 ? Throughput(quick) / e : 0.0, e > 0 ? Throughput(normal) / e : 0.0);
