@@ -242,11 +242,12 @@ Result RunEnet(const LinkOptions& options, const Workload& w, double limit) {
 
 void Print(const char* transport, const char* cell, const Result& r, int64_t cap, int32_t total) {
   const double mibs = r.seconds > 0 ? static_cast<double>(r.payload) / r.seconds / (1 << 20) : 0;
-  std::printf("%-14s %-34s %9.3f MiB/s  lat avg %8.1f max %8.1f ms  wire/payload %5.2f  retrans %6lld  %d/%d %s  cap %s\n",
-              transport, cell, mibs, r.avgLatencyMs, r.maxLatencyMs,
-              r.payload ? static_cast<double>(r.wire) / static_cast<double>(r.payload) : 0.0,
-              static_cast<long long>(r.retransmissions), r.delivered, total, r.inOrder ? "in order" : "OUT OF ORDER",
-              cap > 0 ? (std::to_string(cap >> 20) + " MiB/s").c_str() : "none");
+  std::printf(
+      "%-14s %-34s %9.3f MiB/s  lat avg %8.1f max %8.1f ms  wire/payload %5.2f  retrans %6lld  %d/%d %s  cap %s\n",
+      transport, cell, mibs, r.avgLatencyMs, r.maxLatencyMs,
+      r.payload ? static_cast<double>(r.wire) / static_cast<double>(r.payload) : 0.0,
+      static_cast<long long>(r.retransmissions), r.delivered, total, r.inOrder ? "in order" : "OUT OF ORDER",
+      cap > 0 ? (std::to_string(cap >> 20) + " MiB/s").c_str() : "none");
   std::fflush(stdout);
 }
 

@@ -8,8 +8,8 @@
 // length byte sends the chunk to the sender's kernel instead of the
 // receiver's. Checks: nothing crashes; every pooled segment goes back to
 // the pool (the pool's leak report aborts).
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>

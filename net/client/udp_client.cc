@@ -17,19 +17,16 @@ namespace Net::Client {
 using Share::NetCmd;
 using System::SegmentGuard;
 
-UdpClient::UdpClient(bool useStageThread, ClientServices services)
-    : ClientBase(useStageThread, std::move(services)) {
+UdpClient::UdpClient(bool useStageThread, ClientServices services) : ClientBase(useStageThread, std::move(services)) {
   auto kernel = std::make_shared<Share::RlpKernel>(Clock());
   kernel->MaxMessageLength(PackageSize());
   // The kernel is the client's; its callbacks only run inside the client's
   // own calls into it, and the destructor clears them.
   kernel->OnSender([this](Net::Array<uint8_t> segment) { SendKernelSegment(segment); });
-  kernel->OnRevdProgress([this](Share::RTProgress p) {
-    InvokeInMainThread([this, p] { OnRevdRTProgress().Invoke(p); });
-  });
-  kernel->OnSendProgress([this](Share::RTProgress p) {
-    InvokeInMainThread([this, p] { OnSendRTProgress().Invoke(p); });
-  });
+  kernel->OnRevdProgress(
+      [this](Share::RTProgress p) { InvokeInMainThread([this, p] { OnRevdRTProgress().Invoke(p); }); });
+  kernel->OnSendProgress(
+      [this](Share::RTProgress p) { InvokeInMainThread([this, p] { OnSendRTProgress().Invoke(p); }); });
   Rlp(std::move(kernel));
 }
 

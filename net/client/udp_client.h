@@ -71,8 +71,7 @@ class UdpClient : public ClientBase {
                                     int32_t millisecondsTimeout,
                                     std::function<void(const std::shared_ptr<UdpClientTest>&)> onInit = {},
                                     std::function<void(const std::vector<std::shared_ptr<UdpClientTest>>&)> fpsAct = {},
-                                    std::shared_ptr<Adapter::IAdapter> adapter = nullptr,
-                                    ClientServices services = {});
+                                    std::shared_ptr<Adapter::IAdapter> adapter = nullptr, ClientServices services = {});
 
  protected:
   std::shared_ptr<Share::IRlp> Kernel() const;

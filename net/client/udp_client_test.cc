@@ -268,7 +268,8 @@ TEST_F(UdpClientTest_, LoadTestClientSendsCommand21AsOneDatagram) {
   peer_.Pump(500);
   auto datagrams = peer_.TakeDatagrams();
   ASSERT_EQ(datagrams.size(), 1u);
-  EXPECT_EQ(std::vector<uint8_t>(datagrams[0].data(), datagrams[0].data() + datagrams[0].Length()), (std::vector<uint8_t>{3, 0, 0, 0, 0xB1, 0x4A, 21, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(datagrams[0].data(), datagrams[0].data() + datagrams[0].Length()),
+            (std::vector<uint8_t>{3, 0, 0, 0, 0xB1, 0x4A, 21, 0}));
   EXPECT_EQ(test->sendNum(), 1);
   // The peer echoed 21 outside the kernel.
   ASSERT_TRUE(test->Client()->Readable(5000));

@@ -63,9 +63,8 @@ TEST(UdpClientThreads, TestingRunStopsThroughItsCancellationSource) {
   UdpPeer peer(RealTickClock());
   std::mutex lock;
   std::vector<std::shared_ptr<Client::UdpClientTest>> clients;
-  auto cts = UdpClient::Testing(
-      "127.0.0.1", peer.Port(), 2, 16, 20,
-      [&](const std::shared_ptr<Client::UdpClientTest>& c) {
+  auto cts =
+      UdpClient::Testing("127.0.0.1", peer.Port(), 2, 16, 20, [&](const std::shared_ptr<Client::UdpClientTest>& c) {
         // A stand-in operation codec: one byte per batch.
         c->OnSerializeOPT([](const Share::OperationList&) { return Net::Array<uint8_t>::FromVector({1}); });
         std::lock_guard<std::mutex> g(lock);

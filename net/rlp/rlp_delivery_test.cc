@@ -100,13 +100,14 @@ TEST_P(DeliveryTest, EveryMessageArrivesOnceInOrderAndIntact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LossAndFlowControl, DeliveryTest,
-                         ::testing::Values(Cell{0.0, FlowControlMode::Normal, 11}, Cell{0.1, FlowControlMode::Normal, 12},
-                                           Cell{0.3, FlowControlMode::Normal, 13}, Cell{0.0, FlowControlMode::Quick, 21},
-                                           Cell{0.1, FlowControlMode::Quick, 22},
+                         ::testing::Values(Cell{0.0, FlowControlMode::Normal, 11},
+                                           Cell{0.1, FlowControlMode::Normal, 12},
+                                           Cell{0.3, FlowControlMode::Normal, 13},
+                                           Cell{0.0, FlowControlMode::Quick, 21}, Cell{0.1, FlowControlMode::Quick, 22},
                                            Cell{0.3, FlowControlMode::Quick, 23}),
                          [](const ::testing::TestParamInfo<Cell>& info) {
-                           return std::string(info.param.mode == FlowControlMode::Quick ? "Quick" : "Normal") +
-                                  "Loss" + std::to_string(static_cast<int>(info.param.loss * 100));
+                           return std::string(info.param.mode == FlowControlMode::Quick ? "Quick" : "Normal") + "Loss" +
+                                  std::to_string(static_cast<int>(info.param.loss * 100));
                          });
 
 }  // namespace

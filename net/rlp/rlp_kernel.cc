@@ -49,8 +49,7 @@ uint16_t RlpKernel::MTU() const {
   return mtu_;
 }
 void RlpKernel::MTU(uint16_t value) {
-  if (value == 0 || value > MaxMTU)
-    throw ArgumentOutOfRangeError("MTU", Format("The MTU must be 1 to {0}.", MaxMTU));
+  if (value == 0 || value > MaxMTU) throw ArgumentOutOfRangeError("MTU", Format("The MTU must be 1 to {0}.", MaxMTU));
   std::lock_guard<std::mutex> g(syncRoot_);
   mtu_ = value;
 }
@@ -277,8 +276,7 @@ RlpInputStatus RlpKernel::Input(const Net::Array<uint8_t>& buffer, int32_t index
 
 RlpInputStatus RlpKernel::InputFrame(Segment& s, int64_t end) {
   uint32_t p = 0, i = 0, length = 0;
-  if (!ReadNumber(s, end, p) || !ReadNumber(s, end, i) || !ReadNumber(s, end, length))
-    return RlpInputStatus::Refused;
+  if (!ReadNumber(s, end, p) || !ReadNumber(s, end, i) || !ReadNumber(s, end, length)) return RlpInputStatus::Refused;
   if (length < 1 || length > static_cast<uint32_t>(maxMessageLength_)) return RlpInputStatus::Refused;
   const int32_t mtu = mtu_;
   const int32_t frames = FragmentCount(length, mtu);
@@ -348,8 +346,7 @@ void RlpKernel::SendAck(uint32_t p, uint32_t i, uint32_t length) {
 
 RlpInputStatus RlpKernel::InputAck(Segment& s, int64_t end) {
   uint32_t p = 0, i = 0, length = 0;
-  if (!ReadNumber(s, end, p) || !ReadNumber(s, end, i) || !ReadNumber(s, end, length))
-    return RlpInputStatus::Refused;
+  if (!ReadNumber(s, end, p) || !ReadNumber(s, end, i) || !ReadNumber(s, end, length)) return RlpInputStatus::Refused;
   RlpInputStatus status = RlpInputStatus::Ignored;
   std::shared_ptr<FrameTable> frames;
   if (senderDict_.TryGetValue(p, frames) && frames) {

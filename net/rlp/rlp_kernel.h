@@ -52,17 +52,17 @@ class RlpKernel final : public IRlp {
 
   // One fragment waiting for its acknowledgement.
   struct DataFrame {
-    int32_t hashCode = 0;             // the fragment index
-    Net::Array<uint8_t> buffer;       // the encoded Frame segment
-    uint32_t tick = 0;                // earliest next send (the fragmenting tick at first)
-    bool sent = false;                // sent at least once
+    int32_t hashCode = 0;        // the fragment index
+    Net::Array<uint8_t> buffer;  // the encoded Frame segment
+    uint32_t tick = 0;           // earliest next send (the fragmenting tick at first)
+    bool sent = false;           // sent at least once
   };
   // One message being reassembled.
   struct DataPackage {
     std::shared_ptr<System::Segment> revderBuffer;  // pooled, counted to the length
     int32_t length = 0;
-    int32_t revderFrameEnd = 0;                     // fragment count
-    std::vector<uint8_t> revderHash;                // a mark per fragment
+    int32_t revderFrameEnd = 0;       // fragment count
+    std::vector<uint8_t> revderHash;  // a mark per fragment
     int32_t revderHashCount = 0;
     bool finish = false;
   };

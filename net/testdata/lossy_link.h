@@ -25,11 +25,11 @@
 namespace Net::Testing {
 
 struct LinkOptions {
-  double loss = 0;       // 0 to 1, per datagram
-  double duplicate = 0;  // 0 to 1
-  double reorder = 0;    // 0 to 1
+  double loss = 0;                                // 0 to 1, per datagram
+  double duplicate = 0;                           // 0 to 1
+  double reorder = 0;                             // 0 to 1
   uint32_t rttMin = 20, rttMax = 20, jitter = 0;  // ms
-  int64_t rateCap = 0;   // bytes per second each way; 0 for none
+  int64_t rateCap = 0;                            // bytes per second each way; 0 for none
   uint64_t seed = 1;
 };
 
