@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bindgen_rows.h"
 #include "bench/fast2_rows.h"
 #include "bench/ratio_reporter.h"
 #include "runtime/math/quaternion.h"
@@ -445,4 +446,5 @@ BRENNICK_BENCH_MAIN({{"BM_Binary_EncodeDecode", "BM_Msgpack_EncodeDecode"},
                      {"BM_Fast2_OperationList_Decode", "BM_Msgpack_OperationList_Decode"},
                      {"BM_Fast2_OperationList_RoundTrip", "BM_Msgpack_OperationList_RoundTrip"},
                      {"BM_Binary_OperationList_RoundTrip", "BM_Protobuf_OperationList_RoundTrip"},
-                     {"BM_Binary_OperationList_RoundTrip", "BM_Msgpack_OperationList_RoundTrip"}})
+                     {"BM_Binary_OperationList_RoundTrip", "BM_Msgpack_OperationList_RoundTrip"},
+                     BRENNICK_BINDGEN_RATIOS})

@@ -34,7 +34,7 @@ std::string Demangle(const char* mangled);
 bool IsTypeCoded(const Type* type);
 // Held in C++ as std::shared_ptr (classes that are not strings or handles).
 bool IsSharedClass(const Type* type);
-bool IsList(const Type* type);          // List`1 instances
+bool IsList(const Type* type);  // List`1 instances
 bool IsPlatformDictionary(const Type* type);
 bool IsMyDictionary(const Type* type);  // "Net.System.MyDictionary`2" instances
 // Net.Vector2/3/4 and Engine.Vector2/3/4: present when any component is not 0.

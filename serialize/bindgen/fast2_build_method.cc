@@ -153,8 +153,8 @@ MemberText TextOf(const Fast2BuildMethod::Member& m, const std::string& get, con
     case MemberRow::EnumList:
       t.writePiece = 2;
       t.condition = "!" + v + ".IsNull()";
-      t.bindType = std::string(m.Row == MemberRow::EnumArray ? "BaseArrayBind<" : "BaseListBind<") +
-                   CppName(m.ItemType) + ">";
+      t.bindType =
+          std::string(m.Row == MemberRow::EnumArray ? "BaseArrayBind<" : "BaseListBind<") + CppName(m.ItemType) + ">";
       break;
     case MemberRow::ObjectArray:
     case MemberRow::ObjectList:
@@ -276,8 +276,7 @@ MemberRow Fast2BuildMethod::RowOf(const Type* t) {
   return t->IsValueType() ? MemberRow::Struct : MemberRow::Class;
 }
 
-std::vector<Fast2BuildMethod::Member> Fast2BuildMethod::GetMembers(const Type* type, bool serField,
-                                                                   bool serProperty,
+std::vector<Fast2BuildMethod::Member> Fast2BuildMethod::GetMembers(const Type* type, bool serField, bool serProperty,
                                                                    const std::vector<std::string>& ignores) {
   std::vector<const MemberInfo*> infos;
   const auto keep = [&](const MemberInfo* m) {
@@ -295,8 +294,8 @@ std::vector<Fast2BuildMethod::Member> Fast2BuildMethod::GetMembers(const Type* t
   for (const MemberInfo* info : infos) {
     Member m;
     const Net::Type* t = info->MemberType();
-    if (t == nullptr) throw InvalidOperationError("The member " + info->Name() + " of " + type->FullName() +
-                                                  " has no registered type");
+    if (t == nullptr)
+      throw InvalidOperationError("The member " + info->Name() + " of " + type->FullName() + " has no registered type");
     m.Name = info->Name();
     m.Type = t;
     m.TypeCode = t->Code();
@@ -484,10 +483,15 @@ void Fast2BuildMethod::BuildBindingType(const TypeSet& types, const std::string&
 }
 
 const std::vector<std::string>& Fast2BuildMethod::CompilerOptions() {
-  static const std::vector<std::string> options = {
-      "/langversion:experimental", "/langversion:default", "/langversion:ISO-1",
-      "/langversion:ISO-2",        "/langversion:3",       "/langversion:4",
-      "/langversion:5",            "/langversion:6",       "/langversion:7"};
+  static const std::vector<std::string> options = {"/langversion:experimental",
+                                                   "/langversion:default",
+                                                   "/langversion:ISO-1",
+                                                   "/langversion:ISO-2",
+                                                   "/langversion:3",
+                                                   "/langversion:4",
+                                                   "/langversion:5",
+                                                   "/langversion:6",
+                                                   "/langversion:7"};
   return options;
 }
 

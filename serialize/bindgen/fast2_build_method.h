@@ -46,16 +46,16 @@ enum class MemberRow : uint8_t {
   DateTime,
   String,
   Enum,
-  Number,       // char, the integers, float, double, decimal
-  ValueArray,   // array of a type-coded element
+  Number,      // char, the integers, float, double, decimal
+  ValueArray,  // array of a type-coded element
   EnumArray,
   ObjectArray,
-  ValueList,    // List of a type-coded element
+  ValueList,  // List of a type-coded element
   EnumList,
   ObjectList,
-  Collection,   // another one-argument generic
-  Map,          // a two-argument generic
-  Vector,       // Net/Engine Vector2, 3, 4
+  Collection,  // another one-argument generic
+  Map,         // a two-argument generic
+  Vector,      // Net/Engine Vector2, 3, 4
   Struct,
   Class,
 };
@@ -99,8 +99,7 @@ class Fast2BuildMethod {
   // The text of t's bind. With a save path, writes the side files of
   // collection and map members there; map types join `types` when given.
   static std::string BuildNew(const Net::Type* type, bool serField, bool serProperty,
-                              const std::vector<std::string>& ignores, const std::string& savePath,
-                              TypeSet* types);
+                              const std::vector<std::string>& ignores, const std::string& savePath, TypeSet* types);
   // Writes the bind to savePath//TYPENAME + "Bind.h", replacing the file.
   static void Build(const Net::Type* type, const std::string& savePath);
   static void Build(const Net::Type* type, const std::string& savePath, bool serField, bool serProperty,

@@ -22,8 +22,8 @@ namespace BindgenText {
 // N int fields, f0 to f(N-1).
 template <int N>
 struct Wide {
-  int32_t f0 = 0, f1 = 0, f2 = 0, f3 = 0, f4 = 0, f5 = 0, f6 = 0, f7 = 0, f8 = 0, f9 = 0, f10 = 0, f11 = 0,
-          f12 = 0, f13 = 0, f14 = 0, f15 = 0, f16 = 0;
+  int32_t f0 = 0, f1 = 0, f2 = 0, f3 = 0, f4 = 0, f5 = 0, f6 = 0, f7 = 0, f8 = 0, f9 = 0, f10 = 0, f11 = 0, f12 = 0,
+          f13 = 0, f14 = 0, f15 = 0, f16 = 0;
 };
 
 template <int N>
@@ -117,8 +117,9 @@ TEST(BindNames, TypeNamesBindNamesAndPaths) {
   // The three binds of a type, as the bind table names them.
   Fast2BuildMethod::Options().cppNamespace = "Sample";
   const std::string player = Fast2BuildMethod::BuildNew(T("Game.Player"), true, true, {}, "", nullptr);
-  EXPECT_TRUE(Has(player, "class GamePlayerBind final : public Net::Serialize::Bind<GamePlayerBind, "
-                          "std::shared_ptr<::Sample::Player>>"));
+  EXPECT_TRUE(Has(player,
+                  "class GamePlayerBind final : public Net::Serialize::Bind<GamePlayerBind, "
+                  "std::shared_ptr<::Sample::Player>>"));
   EXPECT_TRUE(Has(player, "class GamePlayerArrayBind final"));
   EXPECT_TRUE(Has(player, "class GamePlayerGenericBind final"));
   EXPECT_TRUE(Has(player, "namespace Binding::Sample {"));
@@ -128,10 +129,10 @@ TEST(BindNames, DictionaryBindNames) {
   struct Case {
     std::string_view type, member, name;
   } cases[] = {
-      {"Game.Hero", "names", "Dictionary_SystemInt32_SystemString_Bind"},           // a type-coded value
-      {"Game.Pack", "byId", "Dictionary_SystemInt32_GameItemBind_Bind"},            // an object value
+      {"Game.Hero", "names", "Dictionary_SystemInt32_SystemString_Bind"},            // a type-coded value
+      {"Game.Pack", "byId", "Dictionary_SystemInt32_GameItemBind_Bind"},             // an object value
       {"Game.Hero", "groups", "Dictionary_SystemString_SystemInt32ArrayBind_Bind"},  // an array value
-      {"Game.Hero", "lists", "Dictionary_SystemInt32_GameItemGenericBind_Bind"},    // a list value
+      {"Game.Hero", "lists", "Dictionary_SystemInt32_GameItemGenericBind_Bind"},     // a list value
   };
   for (const Case& c : cases) {
     const Net::Type* m = MemberType(c.type, c.member);
@@ -151,7 +152,7 @@ TEST(BindNames, CppSpellings) {
   Load();
   const Case cases[] = {
       {T("Game.Player"), "std::shared_ptr<::Sample::Player>"},  // registered as Game, C++ Sample
-      {T("Game.Outer+Inner"), "::Sample::Outer::Inner"},         // nested
+      {T("Game.Outer+Inner"), "::Sample::Outer::Inner"},        // nested
       {T("Game.Stats"), "::Sample::Stats"},
       {T("Game.Mood"), "::Sample::Mood"},
       {TypeOf<int32_t>(), "int32_t"},
@@ -176,8 +177,8 @@ TEST(BindMembers, SizeBitPosAndFieldIndex) {
     int members, size;
   } cases[] = {{0, 1}, {1, 1}, {8, 1}, {9, 2}, {16, 2}, {17, 3}};
   for (const Case& c : cases) {
-    const std::string text = Fast2BuildMethod::BuildNew(T("Text.Wide" + std::to_string(c.members)), true, true,
-                                                        {}, "", nullptr);
+    const std::string text =
+        Fast2BuildMethod::BuildNew(T("Text.Wide" + std::to_string(c.members)), true, true, {}, "", nullptr);
     EXPECT_TRUE(Has(text, "ReserveBitmap(stream, " + std::to_string(c.size) + ");")) << c.members;
     EXPECT_TRUE(Has(text, "uint8_t bits[" + std::to_string(c.size) + "];")) << c.members;
     for (int i = 0; i < c.members; ++i) {
@@ -212,8 +213,9 @@ TEST(BindMembers, ExclusionsMoveTheRestUp) {
   ASSERT_EQ(props.size(), 1u);
   EXPECT_EQ(props[0].Name, "Luck");
   const std::string onlyProps = Fast2BuildMethod::BuildNew(T("Game.Hero"), false, true, {}, "", nullptr);
-  EXPECT_TRUE(Has(onlyProps, "if (value.Luck() != 0) {\n    NetConvertBase::SetBit(bits[0], 1, true);\n"
-                             "    stream.Write(value.Luck());"));
+  EXPECT_TRUE(Has(onlyProps,
+                  "if (value.Luck() != 0) {\n    NetConvertBase::SetBit(bits[0], 1, true);\n"
+                  "    stream.Write(value.Luck());"));
   EXPECT_TRUE(Has(onlyProps, "GetBit(bits[0], 1)) value.Luck(stream.ReadInt32());"));
 }
 
@@ -257,8 +259,7 @@ TEST(BindMembers, MemberTypeTable) {
       {"scores", MemberRow::ValueArray, "!value.scores.IsNull()", "(stream.ReadInt32Array());"},
       {"moods", MemberRow::EnumArray, "!value.moods.IsNull()", "(BaseArrayBind<::Sample::Mood>().Read(stream));"},
       {"items", MemberRow::ObjectArray, "!value.items.IsNull()", "(GameItemArrayBind().Read(stream));"},
-      {"tags", MemberRow::ValueList, "!value.tags.IsNull()",
-       "(stream.ReadStringGeneric<Net::List<std::string>>());"},
+      {"tags", MemberRow::ValueList, "!value.tags.IsNull()", "(stream.ReadStringGeneric<Net::List<std::string>>());"},
       {"moodList", MemberRow::EnumList, "!value.moodList.IsNull()", "(BaseListBind<::Sample::Mood>().Read(stream));"},
       {"bagItems", MemberRow::ObjectList, "!value.bagItems.IsNull()", "(GameItemGenericBind().Read(stream));"},
       {"names", MemberRow::Map, "!value.names.IsNull()",
@@ -347,10 +348,10 @@ TEST(BindFiles, SideFilesAndMapTypesJoinTheSet) {
   set.Add(T("Game.Pack"));
   Fast2BuildMethod::Build(T("Game.Hero"), dir.Str(), true, true, {}, &set);
   Fast2BuildMethod::Build(T("Game.Pack"), dir.Str(), true, true, {}, &set);
-  for (const char* side : {"GameBagSystemInt32Bind", "Dictionary_SystemInt32_SystemString_Bind",
-                           "Dictionary_SystemInt32_GameItemBind_Bind",
-                           "Dictionary_SystemString_SystemInt32ArrayBind_Bind",
-                           "Dictionary_SystemInt32_GameItemGenericBind_Bind"})
+  for (const char* side :
+       {"GameBagSystemInt32Bind", "Dictionary_SystemInt32_SystemString_Bind",
+        "Dictionary_SystemInt32_GameItemBind_Bind", "Dictionary_SystemString_SystemInt32ArrayBind_Bind",
+        "Dictionary_SystemInt32_GameItemGenericBind_Bind"})
     EXPECT_TRUE(std::filesystem::exists(dir.File(side))) << side;
   ASSERT_EQ(set.Count(), 6u);
   EXPECT_EQ(set.Items()[2], MemberType("Game.Hero", "names"));
@@ -391,9 +392,11 @@ TEST(BindFiles, BindingTypeLinesOrderAndSortingOrder) {
   withMap.Add(MemberType("Game.Hero", "names"));
   Fast2BuildMethod::BuildBindingType(withMap, dir.Str());
   const std::string map = ReadAll(dir.File("BindingType"));
-  EXPECT_TRUE(Has(map, "\t\t\t{Net::TypeOf<Net::Dictionary<int32_t, std::string>>(), "
-                       "Net::TypeOf<Dictionary_SystemInt32_SystemString_Bind>()},\n        }"));
-  EXPECT_TRUE(Has(map, "m.Type<Dictionary_SystemInt32_SystemString_Bind>(\"Dictionary_SystemInt32_SystemString_Bind\")"));
+  EXPECT_TRUE(Has(map,
+                  "\t\t\t{Net::TypeOf<Net::Dictionary<int32_t, std::string>>(), "
+                  "Net::TypeOf<Dictionary_SystemInt32_SystemString_Bind>()},\n        }"));
+  EXPECT_TRUE(
+      Has(map, "m.Type<Dictionary_SystemInt32_SystemString_Bind>(\"Dictionary_SystemInt32_SystemString_Bind\")"));
 }
 
 TEST(BindFiles, AFolderThatCannotBeWrittenRaises) {

@@ -1,0 +1,79 @@
+#include "server/net_player.h"
+
+#include "platform/text/format.h"
+#include "platform/text/to_text.h"
+#include "runtime/logging/n_debug.h"
+
+namespace Net::Server {
+
+NetPlayer::NetPlayer() = default;
+
+NetPlayer::NetPlayer(std::shared_ptr<Net::ISocket> client) : Client(std::move(client)) {
+  if (Client) RemotePoint = Client->RemoteEndPoint();
+}
+
+NetPlayer::NetPlayer(const Net::EndPoint& remotePoint) : RemotePoint(remotePoint) {}
+
+NetPlayer::~NetPlayer() {
+  // A worker may still hold the socket inside a read: shut it down so the
+  // read ends; the descriptor closes on the socket's last release.
+  if (!disposeOnce_.load(std::memory_order_acquire) && Client) Client->Shutdown(Net::ShutdownHow::Both);
+}
+
+ThreadGroup<>* NetPlayer::Group() const {
+  std::lock_guard lock(groupLock_);
+  return group_;
+}
+
+void NetPlayer::Group(ThreadGroup<>* group) {
+  std::shared_ptr<NetPlayer> self = weak_from_this().lock();
+  std::lock_guard lock(groupLock_);
+  if (group_ != nullptr && self) group_->Remove(self);
+  group_ = group;
+  if (group_ != nullptr && self) group_->Add(self);
+}
+
+std::string NetPlayer::ToString() const {
+  return Net::Format("玩家ID:{0} 用户ID:{1} 场景ID:{2} 登录:{3}", PlayerID, UserID, SceneName,
+                     Net::ToText(Login.load(std::memory_order_acquire)));
+}
+
+void NetPlayer::OnStart() { Net::NDebug::Log(Net::Format("玩家[{0}]登录了游戏...", Name)); }
+
+void NetPlayer::Dispose() {
+  if (disposeOnce_.exchange(true, std::memory_order_acq_rel)) return;
+  isDispose.store(true, std::memory_order_release);
+  if (Client) {
+    // Shut down at once; the descriptor closes on the socket's last release.
+    Client->Shutdown(Net::ShutdownHow::Both);
+  }
+  stackStream.reset();
+  Connected.store(false, std::memory_order_release);
+  heart.store(0, std::memory_order_relaxed);
+  stack = stackIndex = stackCount = 0;
+  // Connected is already false, so later sends are refused: drain what waits.
+  Net::Share::RPCModel dropped;
+  while (RpcModels.TryDequeue(dropped)) {
+  }
+  Login.store(false, std::memory_order_release);
+  if (Rlp) Rlp->Dispose();
+  Group(nullptr);
+}
+
+std::string NetPlayer::RpcNotFoundWarning(int32_t code, const Net::Share::RPCModel& model) const {
+  switch (code) {
+    case 0:
+      return Net::Format(
+          "{0} [mask:{1}]的远程方法未被收集!请定义[Rpc(hash = {2})] void xx方法和参数, 并使用client.AddRpc方法收集rpc方法!",
+          ToString(), model.methodHash, model.methodHash);
+    case 1:
+      return Net::Format(
+          "{0} {1}的远程方法未被收集!请定义[Rpc]void {2}方法和参数, 并使用client.AddRpc方法收集rpc方法!", ToString(),
+          model.func.value_or(""), model.func.value_or(""));
+    default:
+      return Net::Format("{0} {1}的远程方法未被收集!请定义[Rpc]void xx方法和参数, 并使用client.AddRpc方法收集rpc方法!",
+                         ToString(), model.ToString());
+  }
+}
+
+}  // namespace Net::Server
