@@ -1,7 +1,8 @@
 #pragma once
 // Shared set-up of the client fuzz targets: the framework log quiet, a
 // buffer pool whose leak report aborts, and a TestClient connected and
-// identified over the fake transport, with the switch-port, raw-data and
+// identified over the fake transport, decoding 'D' entries with the default
+// type-name codec as a real client does, with the switch-port, raw-data and
 // operation handlers installed so no entry reaches a close or a codec the
 // build lacks.
 #include <cstdlib>
@@ -36,16 +37,18 @@ struct ClientFuzzHarness {
     Net::System::BufferPool::SetErrorLog(&Abort);
     Net::NetTypesModule();
     client = TestClient::Create(clock, executor);
+    client->OnSerializeRPC(nullptr);
+    client->OnDeserializeRPC(nullptr);
     client->OnSwitchPortHandle().Add([](const std::string&, uint16_t) {});
     client->OnReceiveDataHandle().Add([](const Net::Share::RPCModel&) {});
     client->OnDeserializeOPT(TestClient::DeserializeOptHook(
         [](const Net::Array<uint8_t>&, int32_t, int32_t) { return Net::Share::OperationList(); }));
     if (!client->ConnectAndIdentify()) std::abort();
   }
-  // The test codec again (an identify reply may have installed an adapter).
+  // The default codec again (an identify reply may have installed an adapter).
   void ResetCodec() {
-    client->OnSerializeRPC(TestClient::SerializeRpcHook(&TestRpcCodec::Serialize));
-    client->OnDeserializeRPC(TestClient::DeserializeRpcHook(&TestRpcCodec::Deserialize));
+    client->OnSerializeRPC(TestClient::SerializeRpcHook(client.get(), &TestClient::OnSerializeRpcInternal));
+    client->OnDeserializeRPC(TestClient::DeserializeRpcHook(client.get(), &TestClient::OnDeserializeRpcInternal));
   }
 };
 
