@@ -9,49 +9,14 @@
 // back to the pool (the pool's leak report aborts).
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <string_view>
+#include <span>
 
-#include "net/net_types.h"
-#include "net/testdata/test_client.h"
-#include "platform/threading/executor.h"
-#include "platform/time/clock.h"
-#include "runtime/buffers/buffer_pool.h"
-#include "runtime/logging/n_debug.h"
-#include "runtime/util/log_seam.h"
+#include "fuzz/client_fuzz_support.h"
 
 namespace {
 
-using Net::Testing::TestClient;
-
-void Quiet(std::string_view) {}
-void Abort(std::string_view) { std::abort(); }
-
-struct Harness {
-  Net::ManualTickClock clock{1000};
-  Net::ManualExecutor executor;
-  std::shared_ptr<TestClient> client;
-
-  Harness() {
-    Net::Util::SetErrorLog(&Quiet);
-    Net::NDebug::LogMax(0);
-    Net::NDebug::LogWarningMax(0);
-    Net::NDebug::LogErrorMax(0);
-    Net::System::BufferPool::Log(true);
-    Net::System::BufferPool::SetErrorLog(&Abort);
-    Net::NetTypesModule();
-    client = TestClient::Create(clock, executor);
-    // The default type-name codec decodes 'D' entries, as in a real client.
-    client->OnSerializeRPC(nullptr);
-    client->OnDeserializeRPC(nullptr);
-    client->OnSwitchPortHandle().Add([](const std::string&, uint16_t) {});
-    client->OnReceiveDataHandle().Add([](const Net::Share::RPCModel&) {});
-    client->OnDeserializeOPT(TestClient::DeserializeOptHook(
-        [](const Net::Array<uint8_t>&, int32_t, int32_t) { return Net::Share::OperationList(); }));
-    if (!client->ConnectAndIdentify()) std::abort();
-    client->Rlp(nullptr);  // command 15 is dropped with its warning; nothing piles up
-  }
+struct Harness : Net::Testing::ClientFuzzHarness {
+  Harness() { client->Rlp(nullptr); }  // command 15 is dropped with its warning; nothing piles up
 };
 
 Harness& H() {
@@ -69,8 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   h.client->Link()->TakeWritten();
   // An identify reply may have installed an adapter: the next input starts
   // from the default codec again.
-  h.client->OnSerializeRPC(TestClient::SerializeRpcHook(h.client.get(), &TestClient::OnSerializeRpcInternal));
-  h.client->OnDeserializeRPC(TestClient::DeserializeRpcHook(h.client.get(), &TestClient::OnDeserializeRpcInternal));
+  h.ResetCodec();
   h.clock.Advance(1);
   return 0;
 }

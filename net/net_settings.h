@@ -1,5 +1,6 @@
 #pragma once
-// Settings of the network clients and servers.
+// Settings of the net library (net/): caps against hostile peers that are
+// not fixed by the wire. Process-wide; tests set them directly.
 
 #include <cstdint>
 
@@ -12,5 +13,15 @@ namespace Net::NetSettings {
 // whole. At least 65536, so an empty buffer always takes a frame.
 // Default 4 MiB.
 inline Setting<int64_t> TcpOutputBound{"Net.TcpOutputBound", int64_t{4} << 20, 65536, INT32_MAX};
+
+// How far ahead of the next package to deliver a reliable-UDP kernel still
+// takes a package: one this many or more ahead is ignored without an
+// acknowledgement (the sender resends it later).
+inline Setting<int32_t> RlpReceiveWindow{"Net.RlpReceiveWindow", 1024, 1, 1 << 30};
+
+// Bytes one reliable-UDP kernel holds for reassembly over all packages in
+// progress. A new package that would pass it is ignored without an
+// acknowledgement, except the next package to deliver, which is always taken.
+inline Setting<int32_t> RlpReassemblyBytes{"Net.RlpReassemblyBytes", 8 << 20, 1, 0x7FFFFFFF};
 
 }  // namespace Net::NetSettings
