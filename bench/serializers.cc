@@ -90,7 +90,6 @@ void SetUpOurs() {
   (void)once;
 }
 
-
 RPCModel OurModel() {
   SetUpOurs();
   const Content& c = C();
@@ -244,8 +243,8 @@ bool ProtoEqual(const RpcCall& m) {
   op.uid = m.op().uid();
   op.index = m.op().index();
   return m.func() == c.func && m.i() == c.i && m.f() == c.f && m.s() == c.s && SameVector(ToVec(m.v()), c.v) &&
-         SameQuat(ToQuat(m.q()), c.q) && m.data().size() == 64 && std::memcmp(m.data().data(), c.data.data(), 64) == 0 &&
-         SameOperation(op, c.op);
+         SameQuat(ToQuat(m.q()), c.q) && m.data().size() == 64 &&
+         std::memcmp(m.data().data(), c.data.data(), 64) == 0 && SameOperation(op, c.op);
 }
 
 struct ProtoSide {

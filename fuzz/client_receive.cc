@@ -1,5 +1,6 @@
 // Arbitrary datagrams into the receive path of a connected client over the
-// fake transport: the frame check, the entry walk and the whole command
+// fake transport: the frame check, the entry walk with the default
+// type-name codec for 'D' entries, and the whole command
 // switch (the identify reply included; the file commands have no handler
 // in this build). The switch-port handler is installed, so command 17 only
 // raises its event and never reaches the close-and-reconnect path.
@@ -23,7 +24,6 @@
 namespace {
 
 using Net::Testing::TestClient;
-using Net::Testing::TestRpcCodec;
 
 void Quiet(std::string_view) {}
 void Abort(std::string_view) { std::abort(); }
@@ -42,6 +42,9 @@ struct Harness {
     Net::System::BufferPool::SetErrorLog(&Abort);
     Net::NetTypesModule();
     client = TestClient::Create(clock, executor);
+    // The default type-name codec decodes 'D' entries, as in a real client.
+    client->OnSerializeRPC(nullptr);
+    client->OnDeserializeRPC(nullptr);
     client->OnSwitchPortHandle().Add([](const std::string&, uint16_t) {});
     client->OnReceiveDataHandle().Add([](const Net::Share::RPCModel&) {});
     client->OnDeserializeOPT(TestClient::DeserializeOptHook(
@@ -65,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   h.client->NetworkTick();
   h.client->Link()->TakeWritten();
   // An identify reply may have installed an adapter: the next input starts
-  // from the test codec again.
-  h.client->OnSerializeRPC(TestClient::SerializeRpcHook(&TestRpcCodec::Serialize));
-  h.client->OnDeserializeRPC(TestClient::DeserializeRpcHook(&TestRpcCodec::Deserialize));
+  // from the default codec again.
+  h.client->OnSerializeRPC(TestClient::SerializeRpcHook(h.client.get(), &TestClient::OnSerializeRpcInternal));
+  h.client->OnDeserializeRPC(TestClient::DeserializeRpcHook(h.client.get(), &TestClient::OnDeserializeRpcInternal));
   h.clock.Advance(1);
   return 0;
 }

@@ -119,7 +119,8 @@ TEST_F(HostileInputTest, NestingAtAndPastTheDepthLimit) {
   EXPECT_TRUE(b.pars.IsNull());
   FuncData c = NetConvert::Deserialize(deepNamed);
   EXPECT_TRUE(c.error);
-  EXPECT_THROW(NetConvertBinary::DeserializeObject<std::shared_ptr<Node>>(deep, 7, deep.Length() - 7), SerializationError);
+  EXPECT_THROW(NetConvertBinary::DeserializeObject<std::shared_ptr<Node>>(deep, 7, deep.Length() - 7),
+               SerializationError);
 }
 
 // Cuts every decoder's input at every length inside a larger array whose

@@ -261,11 +261,20 @@ detail::Slot SlotOf(const Net::MemberInfo& mi, const Net::Type* t) {
     Slot slot;
   };
   static const Row rows[] = {
-      {typeid(bool), Slot::Bool},         {typeid(uint8_t), Slot::U8},        {typeid(int8_t), Slot::I8},
-      {typeid(int16_t), Slot::I16},       {typeid(uint16_t), Slot::U16},      {typeid(char16_t), Slot::Char},
-      {typeid(int32_t), Slot::I32},       {typeid(uint32_t), Slot::U32},      {typeid(float), Slot::F32},
-      {typeid(int64_t), Slot::I64},       {typeid(uint64_t), Slot::U64},      {typeid(double), Slot::F64},
-      {typeid(std::string), Slot::String}, {typeid(std::optional<std::string>), Slot::OptString},
+      {typeid(bool), Slot::Bool},
+      {typeid(uint8_t), Slot::U8},
+      {typeid(int8_t), Slot::I8},
+      {typeid(int16_t), Slot::I16},
+      {typeid(uint16_t), Slot::U16},
+      {typeid(char16_t), Slot::Char},
+      {typeid(int32_t), Slot::I32},
+      {typeid(uint32_t), Slot::U32},
+      {typeid(float), Slot::F32},
+      {typeid(int64_t), Slot::I64},
+      {typeid(uint64_t), Slot::U64},
+      {typeid(double), Slot::F64},
+      {typeid(std::string), Slot::String},
+      {typeid(std::optional<std::string>), Slot::OptString},
       {typeid(Net::Array<uint8_t>), Slot::Bytes},
   };
   for (const Row& r : rows)
@@ -1132,9 +1141,7 @@ uint16_t NetConvertBinary::TypeToIndex(const Net::Type* type) {
   return IndexIn(Snapshot(), type);
 }
 
-const Net::Type* NetConvertBinary::IndexToType(uint16_t typeIndex) {
-  return TypeAt(Snapshot(), typeIndex);
-}
+const Net::Type* NetConvertBinary::IndexToType(uint16_t typeIndex) { return TypeAt(Snapshot(), typeIndex); }
 
 std::shared_ptr<const MemberList> NetConvertBinary::GetMembers(const Net::Type* type) {
   if (type == nullptr) throw ArgumentNullError("type");
@@ -1261,8 +1268,8 @@ Net::Object NetConvertBinary::Deserialize(const std::shared_ptr<Segment>& segmen
 
 // ---- bodies ----
 
-void NetConvertBinary::WriteObject(Segment& segment, const Net::Type* type, const Net::Object& target,
-                                   bool recordType, bool ignore) {
+void NetConvertBinary::WriteObject(Segment& segment, const Net::Type* type, const Net::Object& target, bool recordType,
+                                   bool ignore) {
   if (type == nullptr) throw ArgumentNullError("type");
   const Ctx c{&Snapshot(), recordType, ignore};
   const void* self = nullptr;

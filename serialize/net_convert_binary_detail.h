@@ -1,6 +1,6 @@
 #pragma once
-// Internals of NetConvertBinary shared with its tests: the kinds of field
-// that the walker reads and writes in place.
+// Internals of NetConvertBinary: the kinds of field that the walker reads
+// and writes in place.
 
 #include <cstdint>
 

@@ -58,10 +58,10 @@ class NetConvertBinaryTest : public ::testing::Test {
 };
 
 TEST_F(NetConvertBinaryTest, BuiltInTableHasTheSeventyNineEntriesInOrder) {
-  const std::vector<std::string> p = {"System.Int16",  "System.Int32",   "System.Int64",  "System.UInt16",
-                                      "System.UInt32", "System.UInt64",  "System.Single", "System.Double",
-                                      "System.Boolean", "System.Char",   "System.String", "System.Byte",
-                                      "System.SByte",  "System.DateTime", "System.Decimal"};
+  const std::vector<std::string> p = {"System.Int16",   "System.Int32",    "System.Int64",  "System.UInt16",
+                                      "System.UInt32",  "System.UInt64",   "System.Single", "System.Double",
+                                      "System.Boolean", "System.Char",     "System.String", "System.Byte",
+                                      "System.SByte",   "System.DateTime", "System.Decimal"};
   std::vector<std::string> want(79);
   for (int k = 0; k < 15; ++k) {
     want[k] = p[k];
@@ -71,10 +71,23 @@ TEST_F(NetConvertBinaryTest, BuiltInTableHasTheSeventyNineEntriesInOrder) {
   }
   want[15] = "System.DBNull";
   want[16] = "System.Type";
-  const char* tail[] = {"Net.Vector2",    "Net.Vector3",    "Net.Vector4",    "Net.Quaternion",   "Net.Rect",
-                        "Net.Color",      "Net.Color32",    "Engine.Vector2", "Engine.Vector3",   "Engine.Vector4",
-                        "Engine.Quaternion", "Engine.Rect", "Engine.Color",   "Engine.Color32",   "Net.Share.Operation",
-                        "Net.Share.Operation[]", "Net.Share.OperationList"};
+  const char* tail[] = {"Net.Vector2",
+                        "Net.Vector3",
+                        "Net.Vector4",
+                        "Net.Quaternion",
+                        "Net.Rect",
+                        "Net.Color",
+                        "Net.Color32",
+                        "Engine.Vector2",
+                        "Engine.Vector3",
+                        "Engine.Vector4",
+                        "Engine.Quaternion",
+                        "Engine.Rect",
+                        "Engine.Color",
+                        "Engine.Color32",
+                        "Net.Share.Operation",
+                        "Net.Share.Operation[]",
+                        "Net.Share.OperationList"};
   for (int i = 0; i < 17; ++i) want[62 + i] = tail[i];
   for (uint16_t i = 0; i < 79; ++i) {
     const Net::Type* t = NetConvertBinary::IndexToType(i);
@@ -90,7 +103,20 @@ TEST_F(NetConvertBinaryTest, BuiltInMemberLists) {
   const std::vector<std::string> xy{"x", "y"}, xyz{"x", "y", "z"}, xyzw{"x", "y", "z", "w"},
       rect{"x", "y", "width", "height"}, rgba{"r", "g", "b", "a"};
   const std::vector<std::vector<std::string>> want = {
-      xy, xyz, xyzw, xyzw, rect, rgba, rgba, xy, xyz, xyzw, xyzw, rect, rgba, rgba,
+      xy,
+      xyz,
+      xyzw,
+      xyzw,
+      rect,
+      rgba,
+      rgba,
+      xy,
+      xyz,
+      xyzw,
+      xyzw,
+      rect,
+      rgba,
+      rgba,
       {"cmd", "cmd1", "cmd2", "name", "position", "rotation", "direction", "identity", "uid", "index", "index1",
        "index2", "index3", "buffer", "name1", "name2"},
       {"Net.Share.Operation[]"},
@@ -148,11 +174,11 @@ TEST_F(NetConvertBinaryTest, RegistrationRulesAndTexts) {
 TEST_F(NetConvertBinaryTest, MemberWalkLeavesOutMarkedUnwritableAndEngineMembers) {
   auto list = NetConvertBinary::GetMembers(Net::TypeOf<AllKinds>());
   const std::vector<std::string> names = Names(*list);
-  const std::vector<std::string> want = {"flag",  "u8",    "i8",     "i16",    "u16",       "ch",     "i32",
-                                         "u32",   "i64",   "u64",    "f32",    "f64",       "dec",    "when",
-                                         "text",  "plain", "mood",   "tiny",   "point",     "vec",    "inner",
-                                         "pet",   "ints",  "words",  "bytes",  "moods",     "inners", "innerList",
-                                         "points", "names", "groups", "lists", "innerMap",  "Level"};
+  const std::vector<std::string> want = {"flag",   "u8",    "i8",     "i16",   "u16",      "ch",     "i32",
+                                         "u32",    "i64",   "u64",    "f32",   "f64",      "dec",    "when",
+                                         "text",   "plain", "mood",   "tiny",  "point",    "vec",    "inner",
+                                         "pet",    "ints",  "words",  "bytes", "moods",    "inners", "innerList",
+                                         "points", "names", "groups", "lists", "innerMap", "Level"};
   EXPECT_EQ(names, want);
   EXPECT_EQ(Names(*NetConvertBinary::GetMembers(Net::TypeOf<HasNoCtorMember>())), std::vector<std::string>{"kept"});
 
@@ -183,7 +209,8 @@ TEST_F(NetConvertBinaryTest, PartExamplesOfBodiesAndPayloads) {
   EXPECT_EQ(Body(Net::Object::Box(std::make_shared<EmptyClass>())), "00");
   Bits9 nine;
   nine.f0 = nine.f1 = nine.f2 = nine.f3 = nine.f4 = nine.f5 = nine.f6 = nine.f7 = nine.f8 = 1;
-  EXPECT_EQ(Body(Net::Object::Box(std::make_shared<Bits9>(nine))), "FF 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01");
+  EXPECT_EQ(Body(Net::Object::Box(std::make_shared<Bits9>(nine))),
+            "FF 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01");
 
   EXPECT_EQ(Hex(NetConvertBinary::SerializeModel(RPCModel(1, "A", Pars(int32_t{0})))), "01 02 01 00 41 01 01 01 00");
   EXPECT_EQ(Hex(NetConvertBinary::SerializeModel(RPCModel(1, "A", Net::Array<Net::Object>{Net::Object()}))),
@@ -382,7 +409,8 @@ TEST_F(NetConvertBinaryBodies, EveryMemberKindRoundTripsWithAndWithoutRecordType
   auto v = FullAllKinds();
   for (bool recordType : {false, true}) {
     SCOPED_TRACE(recordType);
-    Net::Array<uint8_t> payload = NetConvertBinary::SerializeModel(RPCModel(1, "All", Net::Array<Net::Object>{Net::Object::Box(v)}), recordType);
+    Net::Array<uint8_t> payload =
+        NetConvertBinary::SerializeModel(RPCModel(1, "All", Net::Array<Net::Object>{Net::Object::Box(v)}), recordType);
     ASSERT_GT(payload.Length(), 0) << (log_.Lines().empty() ? "" : log_.Lines()[0]);
     FuncData fd = NetConvertBinary::DeserializeModel(payload, 0, payload.Length(), recordType);
     ASSERT_FALSE(fd.error) << (log_.Lines().empty() ? "" : log_.Lines()[0]);
@@ -441,7 +469,8 @@ TEST_F(NetConvertBinaryBodies, UnregisteredNestedTypesNeedIgnore) {
   auto h = std::make_shared<Holder>();
   h->loose = std::make_shared<Loose>();
   h->loose->x = 5;
-  Net::Array<uint8_t> payload = NetConvertBinary::SerializeModel(RPCModel(1, "H", Net::Array<Net::Object>{Net::Object::Box(h)}));
+  Net::Array<uint8_t> payload =
+      NetConvertBinary::SerializeModel(RPCModel(1, "H", Net::Array<Net::Object>{Net::Object::Box(h)}));
   EXPECT_EQ(payload.Length(), 0);
   ASSERT_EQ(log_.Lines().size(), 1u);
   EXPECT_EQ(log_.Lines()[0].rfind("序列化:函数:H 参数:[", 0), 0u) << log_.Lines()[0];
@@ -488,13 +517,16 @@ TEST_F(NetConvertBinaryBodies, FailureTable) {
   log_.Clear();
 
   // SerializeModel: an unregistered parameter type, and a null pars.
-  Net::Array<uint8_t> none = NetConvertBinary::SerializeModel(
-      RPCModel(1, "F", Net::Array<Net::Object>{Net::Object::Box(int32_t{1}), Net::Object(), Net::Object::Box(std::make_shared<Loose>())}));
+  Net::Array<uint8_t> none =
+      NetConvertBinary::SerializeModel(RPCModel(1, "F",
+                                                Net::Array<Net::Object>{Net::Object::Box(int32_t{1}), Net::Object(),
+                                                                        Net::Object::Box(std::make_shared<Loose>())}));
   EXPECT_EQ(none.Length(), 0);
   ASSERT_EQ(log_.Lines().size(), 1u);
-  EXPECT_EQ(log_.Lines()[0],
-            "序列化:函数:F 参数:[1][null][Test.Loose]方法出错 详细信息:KeyNotFoundError: 没有注册[Test.Loose]类为序列化对象, "
-            "请使用NetConvertBinary.AddSerializeType<Test.Loose>()进行注册类型!");
+  EXPECT_EQ(
+      log_.Lines()[0],
+      "序列化:函数:F 参数:[1][null][Test.Loose]方法出错 详细信息:KeyNotFoundError: 没有注册[Test.Loose]类为序列化对象, "
+      "请使用NetConvertBinary.AddSerializeType<Test.Loose>()进行注册类型!");
   log_.Clear();
   RPCModel nullPars(1, "N", Net::Array<Net::Object>());
   EXPECT_EQ(NetConvertBinary::SerializeModel(nullPars).Length(), 0);
@@ -522,7 +554,8 @@ TEST_F(NetConvertBinaryBodies, FailureTable) {
 
   // The body reader and writer raise.
   auto seg = Segment::Create(Net::Array<uint8_t>(8), 0, 8, false);
-  EXPECT_THROW(NetConvertBinary::WriteObject(*seg, Net::TypeOf<BadKey>(), Net::Object::Box(bad), false, false), GeneralError);
+  EXPECT_THROW(NetConvertBinary::WriteObject(*seg, Net::TypeOf<BadKey>(), Net::Object::Box(bad), false, false),
+               GeneralError);
   auto empty = Segment::Create(Net::Array<uint8_t>(8), 0, 0, false);
   EXPECT_THROW(NetConvertBinary::ReadObject(*empty, Net::TypeOf<Inner>(), false, false), IndexOutOfRangeError);
   (void)bytes;
@@ -583,20 +616,23 @@ TEST_F(NetConvertBinaryBodies, PackedSegmentsRoundTripEveryForm) {
   BufferPool::Version(System::SegmentVersion::Version2);
   auto v = FullAllKinds();
   Net::Array<uint8_t> model = NetConvertBinary::SerializeModel(
-      RPCModel(1, "P", Net::Array<Net::Object>{Net::Object::Box(v), Net::Object::Box(int32_t{300}), Net::Object()}), true);
+      RPCModel(1, "P", Net::Array<Net::Object>{Net::Object::Box(v), Net::Object::Box(int32_t{300}), Net::Object()}),
+      true);
   FuncData fd = NetConvertBinary::DeserializeModel(model, 0, model.Length(), true);
   ASSERT_FALSE(fd.error) << (log_.Lines().empty() ? "" : log_.Lines()[0]);
   ASSERT_EQ(fd.pars.Length(), 3);
   ExpectAllKindsEqual(*v, *fd.pars[0].To<std::shared_ptr<AllKinds>>(), true);
   EXPECT_EQ(fd.pars[1].To<int32_t>(), 300);
-  Net::Array<uint8_t> named = NetConvertBinary::Serialize(std::string("P"), Net::Array<Net::Object>{Net::Object::Box(v)});
+  Net::Array<uint8_t> named =
+      NetConvertBinary::Serialize(std::string("P"), Net::Array<Net::Object>{Net::Object::Box(v)});
   FuncData fn = NetConvertBinary::Deserialize(named, 0, named.Length());
   ASSERT_FALSE(fn.error);
   ExpectAllKindsEqual(*v, *fn.pars[0].To<std::shared_ptr<AllKinds>>(), false);
   auto single = NetConvertBinary::SerializeObject(Net::Object::Box(v));
   EXPECT_NE(dynamic_cast<System::Segment2*>(single.get()), nullptr);
   Net::Array<uint8_t> copy = single->ToArray(true, false);
-  ExpectAllKindsEqual(*v, *NetConvertBinary::DeserializeObject<std::shared_ptr<AllKinds>>(copy, 0, copy.Length()), false);
+  ExpectAllKindsEqual(*v, *NetConvertBinary::DeserializeObject<std::shared_ptr<AllKinds>>(copy, 0, copy.Length()),
+                      false);
 }
 
 // The bytes of every payload form over every member kind, pinned for both

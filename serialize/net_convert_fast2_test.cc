@@ -341,11 +341,6 @@ TEST_F(NetConvertFast2Test, TruncationAtEveryLength) {
   }
 }
 
-size_t Waiting(const std::shared_ptr<Segment>& s) {
-  std::lock_guard<std::recursive_mutex> g(BufferPool::SyncRoot());
-  return BufferPool::STACKS()[BufferPool::ClassIndex(s->Length())].Count();
-}
-
 TEST_F(NetConvertFast2Test, DeserializeModelPushesOnlyAfterReadingTheParameters) {
   struct Case {
     const char* name;
@@ -373,11 +368,11 @@ TEST_F(NetConvertFast2Test, DeserializeModelPushesOnlyAfterReadingTheParameters)
     for (uint8_t b : p) s->WriteByte(b);
     s->Count(5 + p.Length());
     s->Position(7);
-    const size_t before = Waiting(s);
+    const int64_t before = BufferPool::Outstanding();
     ErrorLog log;
     const FuncData fd = NetConvertFast2::DeserializeModel(s, c.isPush);
     EXPECT_EQ(fd.error, c.error);
-    EXPECT_EQ(Waiting(s), before + (c.pushed ? 1 : 0));
+    EXPECT_EQ(BufferPool::Outstanding(), before - (c.pushed ? 1 : 0));
     if (!c.pushed) BufferPool::Push(s);
   }
 }
@@ -443,11 +438,9 @@ TEST_F(NetConvertFast2Test, FailedEncodeIntoTheCallersSegmentKeepsItsBytes) {
 TEST_F(NetConvertFast2Test, OperationListPath) {
   OperationList list(7,
                      Net::Array<Operation>{Operation(109, 10001, Net::Vector3(1, 0, 0), Net::Quaternion(0, 0, 0, 1))});
-  std::shared_ptr<Segment> probe = BufferPool::Take();
-  const size_t before = Waiting(probe);
-  BufferPool::Push(probe);
+  const int64_t before = BufferPool::Outstanding();
   const Net::Array<uint8_t> bytes = NetConvertFast2::SerializeObject(list)->ToArray(true, false);
-  EXPECT_EQ(Waiting(probe), before + 1);  // the encoder's segment went back
+  EXPECT_EQ(BufferPool::Outstanding(), before);  // the encoder's segment went back
   EXPECT_EQ(Hex(bytes), "03 01 07 01 01 B1 00 6D 01 04 00 00 80 3F 08 04 00 00 80 3F 02 11 27");
   const OperationList back =
       NetConvertFast2::DeserializeObject<OperationList>(Net::System::UnpooledSegment(bytes, 0, bytes.Length()), true);

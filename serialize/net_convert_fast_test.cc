@@ -106,11 +106,8 @@ TEST_F(NetConvertFastTest, BuiltInParametersAreByteIdenticalToSerializeModel) {
     const Object value = t == Registry::DBNullType() ? Object() : Sample(t);
     const RPCModel model = Model("Cast", 9, {value, Object::Box(int32_t{3})});
     const auto binary = Bytes(NetConvertBinary::SerializeModel(model, false));
-    if (binary.empty()) {
-      // A value NetConvertBinary cannot write fails here too, and reaches the caller.
-      EXPECT_ANY_THROW(NetConvertFast::Serialize(model, false)) << t->FullName();
-      continue;
-    }
+    // Every built-in type has a body.
+    ASSERT_FALSE(binary.empty()) << t->FullName();
     const auto fast = Bytes(NetConvertFast::Serialize(model, false));
     EXPECT_EQ(fast, binary) << t->FullName();
     const auto arr = Net::Array<uint8_t>::FromVector(fast);
@@ -118,7 +115,10 @@ TEST_F(NetConvertFastTest, BuiltInParametersAreByteIdenticalToSerializeModel) {
     // Decoding agrees with NetConvertBinary's (neither can make a System.Type).
     const FuncData ref = NetConvertBinary::DeserializeModel(arr, 0, arr.Length(), false, true);
     ASSERT_EQ(back.error, ref.error) << t->FullName();
-    if (back.error) continue;
+    if (back.error) {
+      EXPECT_EQ(t, Registry::TypeType());
+      continue;
+    }
     EXPECT_EQ(back.name, "Cast");
     EXPECT_EQ(back.hash, 9);
     ASSERT_EQ(back.pars.Length(), 2) << t->FullName();

@@ -39,8 +39,9 @@ TEST_F(NetConvertTest, PartExamplesByteForByte) {
             "01 02 04 00 4D 6F 76 65 02 0C 00 53 79 73 74 65 6D 2E 49 6E 74 33 32 01 00");
   EXPECT_EQ(Hex(NetConvert::Serialize(RPCModel(1, Share::RpcHash(0x1234), Net::Array<Net::Object>(0)))), "02 02 34 12");
   // The flag's bytes come first, raw.
-  EXPECT_EQ(Hex(NetConvert::Serialize(RPCModel(1, Share::RpcHash(1), Net::Array<Net::Object>(0)), Net::Array<uint8_t>{7, 8})),
-            "07 08 02 01 01");
+  EXPECT_EQ(
+      Hex(NetConvert::Serialize(RPCModel(1, Share::RpcHash(1), Net::Array<Net::Object>(0)), Net::Array<uint8_t>{7, 8})),
+      "07 08 02 01 01");
 
   // A null parameter between two others is the name "System.DBNull" alone.
   Net::Array<uint8_t> p = NetConvert::Serialize(
@@ -70,7 +71,8 @@ TEST_F(NetConvertTest, PartExamplesByteForByte) {
 
 Net::Array<uint8_t> Group(std::string_view typeName, std::string_view bodyHex) {
   std::string hex = "02 " + Hex(std::vector<uint8_t>{static_cast<uint8_t>(typeName.size())}.data(), 1) + " 00 " +
-                    Hex(reinterpret_cast<const uint8_t*>(typeName.data()), typeName.size()) + " " + std::string(bodyHex);
+                    Hex(reinterpret_cast<const uint8_t*>(typeName.data()), typeName.size()) + " " +
+                    std::string(bodyHex);
   return FromHex(hex);
 }
 

@@ -49,8 +49,8 @@ struct Operation {
             const Net::Quaternion& rotation) noexcept;
   Operation(uint8_t cmd, int32_t identity, const Net::Vector3& direction, const Net::Vector3& position,
             const Net::Quaternion& rotation) noexcept;
-  Operation(uint8_t cmd, std::optional<std::string> name, const Net::Vector3& position,
-            const Net::Quaternion& rotation, const Net::Vector3& direction_is_localScale) noexcept;
+  Operation(uint8_t cmd, std::optional<std::string> name, const Net::Vector3& position, const Net::Quaternion& rotation,
+            const Net::Vector3& direction_is_localScale) noexcept;
   Operation(uint8_t cmd, int32_t identity, const Net::Vector3& position, const Net::Quaternion& rotation,
             const Net::Vector3& direction_is_localScale) noexcept;
 

@@ -91,8 +91,7 @@ TEST_F(RecordsTest, BufferCopiesOnceAndFlushKeepsTheCopy) {
   c.buffer[0] = 42;
   EXPECT_EQ(m.buffer[0], 42);
   static_assert(std::is_nothrow_move_constructible_v<RPCModel> && std::is_nothrow_move_constructible_v<FuncData> &&
-                std::is_nothrow_move_constructible_v<Operation> &&
-                std::is_nothrow_move_constructible_v<OperationList>);
+                std::is_nothrow_move_constructible_v<Operation> && std::is_nothrow_move_constructible_v<OperationList>);
 }
 
 TEST_F(RecordsTest, Texts) {

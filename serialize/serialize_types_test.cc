@@ -35,9 +35,9 @@ TEST(SerializeTypesTest, RecordsAndCommandsAreRegistered) {
   EXPECT_TRUE(op->IsWireConstructible());
   std::vector<std::string> fields;
   for (const Net::MemberInfo* f : op->GetFields()) fields.push_back(f->Name());
-  EXPECT_EQ(fields, (std::vector<std::string>{"cmd", "cmd1", "cmd2", "name", "position", "rotation", "direction",
-                                              "identity", "uid", "index", "index1", "index2", "index3", "buffer",
-                                              "name1", "name2"}));
+  EXPECT_EQ(fields,
+            (std::vector<std::string>{"cmd", "cmd1", "cmd2", "name", "position", "rotation", "direction", "identity",
+                                      "uid", "index", "index1", "index2", "index3", "buffer", "name1", "name2"}));
   const Net::Type* list = Net::TypeOf<OperationList>();
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->FullName(), "Net.Share.OperationList");

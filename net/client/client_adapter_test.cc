@@ -27,7 +27,9 @@ struct Both : Adapter::ISerializeAdapter, Adapter::IPackageAdapter {
   void IsEncrypt(bool) override {}
   int32_t Password() const override { return 0; }
   void Password(int32_t) override {}
-  Net::Array<uint8_t> OnSerializeRpc(const Share::RPCModel&) override { return Net::Array<uint8_t>::FromVector({0xEE}); }
+  Net::Array<uint8_t> OnSerializeRpc(const Share::RPCModel&) override {
+    return Net::Array<uint8_t>::FromVector({0xEE});
+  }
   Share::FuncData OnDeserializeRpc(const Net::Array<uint8_t>&, int32_t, int32_t) override {
     return Share::FuncData(std::string("fromAdapter"), Net::Array<Net::Object>(0));
   }

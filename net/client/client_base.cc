@@ -20,6 +20,7 @@
 #include "runtime/util/util_settings.h"
 #include "serialize/net_cmd.h"
 #include "serialize/net_convert.h"
+#include "serialize/net_convert_fast2.h"
 
 namespace Net::Client {
 
@@ -52,8 +53,9 @@ std::shared_ptr<Segment> WindowReader(const Share::RPCModel& model) {
   if (model.buffer.IsNull() || model.index < 0 || model.count < 0 ||
       int64_t{model.index} + model.count > model.buffer.Length())
     Refuse("payload window outside the frame");
-  return Segment::Create(Net::Array<uint8_t>::FromSpan(
-      std::span<const uint8_t>(model.buffer.data() + model.index, static_cast<size_t>(model.count))), false);
+  return Segment::Create(Net::Array<uint8_t>::FromSpan(std::span<const uint8_t>(model.buffer.data() + model.index,
+                                                                                static_cast<size_t>(model.count))),
+                         false);
 }
 
 bool Remaining(const Segment& s) { return s.Position() < s.Offset() + s.Count(); }
@@ -193,10 +195,10 @@ void ClientBase::ChangeHooks(F&& change) {
   old = std::exchange(hooks_, std::move(next));
 }
 
-#define BRENNICK_CLIENT_HOOK(Name, Type, field)                                                 \
-  ClientBase::Type ClientBase::Name() const { return GetHooks()->field; }                       \
-  void ClientBase::Name(Type hook) {                                                            \
-    ChangeHooks([&](Hooks& h) { h.field = std::move(hook); });                                  \
+#define BRENNICK_CLIENT_HOOK(Name, Type, field)                           \
+  ClientBase::Type ClientBase::Name() const { return GetHooks()->field; } \
+  void ClientBase::Name(Type hook) {                                      \
+    ChangeHooks([&](Hooks& h) { h.field = std::move(hook); });            \
   }
 BRENNICK_CLIENT_HOOK(OnSerializeRPC, SerializeRpcHook, serializeRpc)
 BRENNICK_CLIENT_HOOK(OnDeserializeRPC, DeserializeRpcHook, deserializeRpc)
@@ -214,12 +216,15 @@ Net::Array<uint8_t> ClientBase::OnSerializeRpcInternal(const RPCModel& model) {
 Share::FuncData ClientBase::OnDeserializeRpcInternal(const Net::Array<uint8_t>& buffer, int32_t index, int32_t count) {
   return Serialize::NetConvert::Deserialize(buffer, index, count, false);
 }
-Net::Array<uint8_t> ClientBase::OnSerializeOptInternal(const Share::OperationList&) {
-  // The operation-list codec lands with the bind-table serializer.
-  throw NotSupportedError("The operation-list codec is not available.");
+Net::Array<uint8_t> ClientBase::OnSerializeOptInternal(const Share::OperationList& list) {
+  // A failed encode leaves Count 0: an empty payload, which the send path skips.
+  Net::System::SegmentGuard segment(Serialize::NetConvertFast2::SerializeObject(list));
+  return segment->ToArray(false, false);
 }
-Share::OperationList ClientBase::OnDeserializeOptInternal(const Net::Array<uint8_t>&, int32_t, int32_t) {
-  throw NotSupportedError("The operation-list codec is not available.");
+Share::OperationList ClientBase::OnDeserializeOptInternal(const Net::Array<uint8_t>& buffer, int32_t index,
+                                                         int32_t count) {
+  return Serialize::NetConvertFast2::DeserializeObject<Share::OperationList>(
+      Net::System::UnpooledSegment(buffer, index, count), true);
 }
 
 // ---------------------------------------------------------------- connecting
@@ -731,15 +736,32 @@ void ClientBase::RemoveNetworkHandle(const std::shared_ptr<Adapter::INetworkHand
 void ClientBase::AddStateHandler(NetworkState listen, Action action) {
   VoidEvent* e = nullptr;
   switch (listen) {
-    case NetworkState::Connected: e = &onConnectedHandle_; break;
-    case NetworkState::ConnectFailed: e = &onConnectFailedHandle_; break;
-    case NetworkState::TryToConnect: e = &onTryToConnectHandle_; break;
-    case NetworkState::Disconnect: e = &onDisconnectHandle_; break;
-    case NetworkState::ConnectLost: e = &onConnectLostHandle_; break;
-    case NetworkState::ConnectClosed: e = &onCloseConnectHandle_; break;
-    case NetworkState::Reconnect: e = &onReconnectHandle_; break;
-    case NetworkState::OnQueueCancellation: e = &onQueueCancellation_; break;
-    default: return;
+    case NetworkState::Connected:
+      e = &onConnectedHandle_;
+      break;
+    case NetworkState::ConnectFailed:
+      e = &onConnectFailedHandle_;
+      break;
+    case NetworkState::TryToConnect:
+      e = &onTryToConnectHandle_;
+      break;
+    case NetworkState::Disconnect:
+      e = &onDisconnectHandle_;
+      break;
+    case NetworkState::ConnectLost:
+      e = &onConnectLostHandle_;
+      break;
+    case NetworkState::ConnectClosed:
+      e = &onCloseConnectHandle_;
+      break;
+    case NetworkState::Reconnect:
+      e = &onReconnectHandle_;
+      break;
+    case NetworkState::OnQueueCancellation:
+      e = &onQueueCancellation_;
+      break;
+    default:
+      return;
   }
   e->Add(std::move(action));
 }
@@ -985,9 +1007,9 @@ int32_t ClientBase::WriteDataBody(Segment& segment, QueueSafe<RPCModel>& queue, 
       }
       ResetDataHead(segment);
     }
-    Share::FrameCodec::WriteEntry(segment, model.kernel, model.cmd,
-                                  std::span<const uint8_t>(payload.IsNull() ? nullptr : payload.data(),
-                                                           static_cast<size_t>(length)));
+    Share::FrameCodec::WriteEntry(
+        segment, model.kernel, model.cmd,
+        std::span<const uint8_t>(payload.IsNull() ? nullptr : payload.data(), static_cast<size_t>(length)));
     ++n;
     if (model.bigData || n >= limit) break;
   }
@@ -1020,8 +1042,8 @@ void ClientBase::ResolveBuffer(Segment& segment, bool isTcp) {
   try {
     if (isTcp) {
       const int32_t start = segment.Position();
-      Share::FrameCodec::ReadFrame(segment.Buffer(), start, segment.Offset() + segment.Count() - start, *adapter,
-                                   peer, decode, dispatch);
+      Share::FrameCodec::ReadFrame(segment.Buffer(), start, segment.Offset() + segment.Count() - start, *adapter, peer,
+                                   decode, dispatch);
     } else {
       Share::FrameCodec::ReadDatagram(segment, *adapter, peer, decode, dispatch);
     }
@@ -1224,9 +1246,8 @@ void ClientBase::InvokeInMainThread(const RPCModel& model) {
 
 void ClientBase::InvokeRevdRTProgress(int32_t currValue, int32_t dataCount) {
   const float progress = dataCount == 0 ? 0.0f : static_cast<float>(currValue) / static_cast<float>(dataCount) * 100.0f;
-  InvokeInMainThread([this, progress] {
-    onRevdRTProgress_.Invoke(Share::RTProgress(progress, Share::RTState::Sending));
-  });
+  InvokeInMainThread(
+      [this, progress] { onRevdRTProgress_.Invoke(Share::RTProgress(progress, Share::RTState::Sending)); });
 }
 
 void ClientBase::OnSwitchPortInternal(const std::string& host, uint16_t port) {

@@ -62,9 +62,9 @@ using System::QueueSafe;
 
 // Where a client gets its time, its background work and its sockets.
 struct ClientServices {
-  const TickClock* clock = nullptr;                // null: RealTickClock()
-  Executor* executor = nullptr;                    // null: ThreadPool::Instance()
-  std::shared_ptr<SocketFactory> sockets;          // null: SocketFactory::Posix()
+  const TickClock* clock = nullptr;        // null: RealTickClock()
+  Executor* executor = nullptr;            // null: ThreadPool::Instance()
+  std::shared_ptr<SocketFactory> sockets;  // null: SocketFactory::Posix()
 };
 
 class ClientBase : public INetClient, public ISendHandle, public std::enable_shared_from_this<ClientBase> {
@@ -223,8 +223,7 @@ class ClientBase : public INetClient, public ISendHandle, public std::enable_sha
   Net::Task<bool> Connect(std::function<void(bool)> result);
   virtual Net::Task<bool> Connect(std::string host, int32_t port);
   virtual Net::Task<bool> Connect(std::string host, int32_t port, std::function<void(bool)> result);
-  virtual Net::Task<bool> Connect(std::string host, int32_t port, int32_t localPort,
-                                  std::function<void(bool)> result);
+  virtual Net::Task<bool> Connect(std::string host, int32_t port, int32_t localPort, std::function<void(bool)> result);
   // Opens the transport and starts the identify wait; `callback` gets the
   // outcome. The task completes with what the connect gives.
   virtual Net::Task<bool> ConnectResult(const std::string& host, int32_t port, int32_t localPort,
@@ -386,7 +385,7 @@ class ClientBase : public INetClient, public ISendHandle, public std::enable_sha
   std::shared_ptr<const Hooks> hooks_;
   std::shared_ptr<QueueSafe<RPCModel>> rpcModels_;
 
-  std::mutex sendLock_;  // serialises the drains
+  std::mutex sendLock_;            // serialises the drains
   std::recursive_mutex tickLock_;  // one NetworkTick at a time (a handler may tick again)
   std::recursive_mutex syncRoot_;
   std::mutex threadsLock_;
@@ -421,13 +420,12 @@ class ClientBase : public INetClient, public ISendHandle, public std::enable_sha
   std::atomic<int32_t> version_{1};
   std::atomic<int32_t> singleThreadEvent_{0}, networkTickId_{0}, networkFlowHandlerId_{0}, heartHandlerId_{0};
 
-  std::atomic<int32_t> sendNumber_{0}, sendAmount_{0}, receiveNumber_{0}, receiveAmount_{0}, resolveNumber_{0},
-      fps_{0};
+  std::atomic<int32_t> sendNumber_{0}, sendAmount_{0}, receiveNumber_{0}, receiveAmount_{0}, resolveNumber_{0}, fps_{0};
   std::atomic<int64_t> outflowTotal_{0}, inflowTotal_{0};
 
   VoidEvent onConnectedHandle_, onConnectFailedHandle_, onTryToConnectHandle_, onConnectLostHandle_,
-      onDisconnectHandle_, onReconnectHandle_, onCloseConnectHandle_, tryToConnectFailedHandle_,
-      onQueueCancellation_, onServerFull_;
+      onDisconnectHandle_, onReconnectHandle_, onCloseConnectHandle_, tryToConnectFailedHandle_, onQueueCancellation_,
+      onServerFull_;
   ModelEvent onReceiveDataHandle_, onSyncPropertyHandle_;
   DataflowEvent onNetworkDataTraffic_;
   Net::Event<void(const Share::OperationList&)> onOperationSync_;

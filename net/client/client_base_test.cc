@@ -9,15 +9,15 @@
 
 #include "net/client/client_messages.h"
 #include "net/net_types.h"
-#include "platform/reflection/registry.h"
-#include "runtime/threading/thread_manager.h"
 #include "net/protocol/listener_adapter.h"
 #include "net/protocol/package_adapters.h"
-#include "runtime/util/util_settings.h"
 #include "net/testdata/log_lines.h"
 #include "net/testdata/test_client.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/world.h"
+#include "platform/reflection/registry.h"
+#include "runtime/threading/thread_manager.h"
+#include "runtime/util/util_settings.h"
 #include "serialize/net_cmd.h"
 
 namespace Net::Testing {
@@ -290,7 +290,7 @@ TEST_F(ClientLifecycle, HeartbeatProbesFromTheSixthCountAndLosesAtTheTenth) {
   EXPECT_EQ(client->GetNetworkState(), NetworkState::ConnectLost);
   EXPECT_FALSE(client->Connected());
   EXPECT_EQ(Count(M::HeartLost), 1);
-  EXPECT_EQ(Count(M::ConnectionLost), 0);  // the half-width text is the socket error's
+  EXPECT_EQ(Count(M::ConnectionLost), 0);   // the half-width text is the socket error's
   EXPECT_EQ(events.back(), "ConnectLost");  // delivered by the tick's NetworkUpdate
 }
 
@@ -356,8 +356,8 @@ TEST_F(ClientLifecycle, ReconnectionRunsOutOfTries) {
   EXPECT_FALSE(client->IsOpenClient());
   EXPECT_EQ(Count(M::ReconnectFailed), 1);
   client->NetworkUpdate();
-  EXPECT_EQ(events, (std::vector<std::string>{"TryToConnect", "TryToConnectFailed", "TryToConnect",
-                                               "ConnectFailed", "CloseConnect"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"TryToConnect", "TryToConnectFailed", "TryToConnect", "ConnectFailed",
+                                              "CloseConnect"}));
 }
 
 TEST_F(ClientLifecycle, HeartbeatWithNoTriesLeftCloses) {
@@ -448,9 +448,8 @@ TEST_F(ClientLifecycle, NetworkExceptionKinds) {
 }
 
 TEST_F(ClientLifecycle, AddStateHandlerReachesEightStates) {
-  for (int s = 0; s <= 12; ++s) client->AddStateHandler(static_cast<NetworkState>(s), [this, s] {
-    events.push_back(std::to_string(s));
-  });
+  for (int s = 0; s <= 12; ++s)
+    client->AddStateHandler(static_cast<NetworkState>(s), [this, s] { events.push_back(std::to_string(s)); });
   events.clear();
   client->OnConnectedHandle().Invoke();
   client->OnConnectFailedHandle().Invoke();
@@ -502,9 +501,9 @@ TEST_F(ClientLifecycle, BindAndRemoveNetworkHandleByIdentity) {
   client->BindNetworkHandle(a);
   client->BindNetworkHandle(b);
   RaiseAll(*client);
-  EXPECT_THAT(a->calls, ElementsAre("OnConnected", "OnConnectFailed", "OnConnectLost", "OnDisconnect",
-                                    "OnTryToConnect", "OnReconnect", "OnCloseConnect", "OnWhenQueuing",
-                                    "OnQueueCancellation", "OnServerFull"));
+  EXPECT_THAT(a->calls,
+              ElementsAre("OnConnected", "OnConnectFailed", "OnConnectLost", "OnDisconnect", "OnTryToConnect",
+                          "OnReconnect", "OnCloseConnect", "OnWhenQueuing", "OnQueueCancellation", "OnServerFull"));
   EXPECT_EQ(b->calls.size(), 10u);
   client->RemoveNetworkHandle(a);
   a->calls.clear();
@@ -618,6 +617,40 @@ TEST_F(ClientLifecycle, ARoutineAwaitsConnect) {
   executor.RunOne();
   world.RunFrames(1);
   EXPECT_TRUE(done);
+}
+
+// A client given a socket without a connect (a transport that keeps its
+// socket across connects): Connect reports the stale socket instead.
+class LeftoverSocketClient : public Client::ClientBase {
+ public:
+  LeftoverSocketClient(ManualTickClock& clock, ManualExecutor& executor, std::shared_ptr<FakeSocketFactory> f)
+      : ClientBase(false, Client::ClientServices{&clock, &executor, f}) {
+    IsMultiThread(false);
+    SetClient(f->Create(SocketKind::Udp));
+  }
+};
+
+TEST(ClientLeftoverSocket, ConnectReportsTheLossWithoutConnecting) {
+  ManualTickClock clock{1};
+  ManualExecutor executor;
+  LogLines logs;
+  auto factory = std::make_shared<FakeSocketFactory>();
+  auto client = std::make_shared<LeftoverSocketClient>(clock, executor, factory);
+  auto link = factory->LastLink();
+  bool lost = false, result = true;
+  client->OnConnectLostHandle().Add([&] { lost = true; });
+  Net::Task<bool> task = client->Connect([&](bool ok) { result = ok; });
+  ASSERT_TRUE(task.IsDone());
+  EXPECT_FALSE(task.Result());
+  EXPECT_FALSE(result);
+  EXPECT_TRUE(link->Closed());
+  EXPECT_EQ(client->Client(), nullptr);
+  EXPECT_EQ(client->GetNetworkState(), NetworkState::ConnectLost);
+  EXPECT_EQ(LinesContaining(logs, M::ServerConnectionLost), 1);
+  EXPECT_EQ(executor.Pending(), 0u);  // no identify wait
+  client->NetworkUpdate();
+  EXPECT_TRUE(lost);
+  client->Close(false, 0);
 }
 
 TEST(ClientTypes, ClientBaseIsRegisteredAbstract) {

@@ -42,8 +42,9 @@ Net::Array<Net::Object> SwitchPars(const std::string& host, uint16_t port) {
 
 // Operation lists decode as "the compact number of operations".
 Share::OperationList CountDecoder(const Net::Array<uint8_t>& buffer, int32_t index, int32_t count) {
-  auto s = System::Segment::Create(Net::Array<uint8_t>::FromSpan(
-      std::span<const uint8_t>(buffer.data() + index, static_cast<size_t>(count))), false);
+  auto s = System::Segment::Create(
+      Net::Array<uint8_t>::FromSpan(std::span<const uint8_t>(buffer.data() + index, static_cast<size_t>(count))),
+      false);
   const uint32_t n = s->ReadUInt32();
   if (n > 1000) throw FormatError("too many operations");
   return Share::OperationList(0, Net::Array<Share::Operation>(static_cast<int32_t>(n)));
@@ -58,15 +59,16 @@ class ClientReceive : public ::testing::Test {
     ASSERT_TRUE(client->ConnectAndIdentify());
     client->NetworkUpdate();
     client->WrittenEntries();
-    client->OnRPCExecute(Client::ClientBase::RpcExecuteHook(
-        [this](const Share::RPCModel& m) { calls.push_back("rpc " + std::to_string(m.cmd) + " " + m.func.value_or("")); }));
+    client->OnRPCExecute(Client::ClientBase::RpcExecuteHook([this](const Share::RPCModel& m) {
+      calls.push_back("rpc " + std::to_string(m.cmd) + " " + m.func.value_or(""));
+    }));
     client->OnReceiveDataHandle().Add([this](const Share::RPCModel& m) {
       calls.push_back("raw " + std::to_string(m.cmd) + " " + std::to_string(m.count));
     });
-    client->OnSyncPropertyHandle().Add([this](const Share::RPCModel& m) { calls.push_back("sync " + std::to_string(m.count)); });
-    client->OnSwitchPortHandle().Add([this](const std::string& h, uint16_t p) {
-      calls.push_back("switch " + h + ":" + std::to_string(p));
-    });
+    client->OnSyncPropertyHandle().Add(
+        [this](const Share::RPCModel& m) { calls.push_back("sync " + std::to_string(m.count)); });
+    client->OnSwitchPortHandle().Add(
+        [this](const std::string& h, uint16_t p) { calls.push_back("switch " + h + ":" + std::to_string(p)); });
     client->OnOperationSync().Add(
         [this](const Share::OperationList& l) { calls.push_back("ops " + std::to_string(l.operations.Length())); });
     client->OnPingCallback().Add([this](uint32_t rtt) { calls.push_back("ping " + std::to_string(rtt)); });
@@ -163,8 +165,8 @@ TEST_F(ClientReceive, PingIsEchoedEvenWhileDisconnectedButNotPastTheQueueLimit) 
   client->WrittenEntries();
   const auto rpc = TestRpcCodec::Encode("p", Net::Array<Net::Object>(0));
   client->Receive({{false, NetCmd::Ping, {1, 2, 3, 4}}, {true, NetCmd::Ping, rpc}});
-  EXPECT_THAT(client->WrittenEntries(),
-              ElementsAre(WireEntry{false, NetCmd::PingCallback, {1, 2, 3, 4}}, WireEntry{true, NetCmd::PingCallback, rpc}));
+  EXPECT_THAT(client->WrittenEntries(), ElementsAre(WireEntry{false, NetCmd::PingCallback, {1, 2, 3, 4}},
+                                                    WireEntry{true, NetCmd::PingCallback, rpc}));
   for (int i = 0; i < 65535; ++i) client->TestRPCQueue(Share::RPCModel(1, Net::Array<uint8_t>(0)));
   const int32_t before = client->RpcModels()->Count();
   // Walked without sending: the frame is read by the receive step alone.
@@ -185,12 +187,12 @@ TEST_F(ClientReceive, ShortPayloadsAreRefusedWithoutReadingTheNextEntry) {
   // Each cut payload is followed by an entry whose bytes would complete it.
   const WireEntry next{false, NetCmd::OtherCmd, {0x04, 0x05, 0x06, 0x07, 0x08}};
   const std::vector<WireEntry> cut = {
-      {false, NetCmd::Identify, {1, 9}},                      // user id, no identity
-      {false, NetCmd::PingCallback, {1, 2}},                  // under 4 bytes
-      {false, NetCmd::P2P, {5, 1, 2}},                        // 5 address bytes promised
-      {false, NetCmd::P2P, Cat({{5, 1, 0, 0, 0, 1}, Compact(80)})},  // address above 32 bits
-      {false, NetCmd::P2P, Cat({Compact(1), {3, 0xFF, 0xFF, 0x01}})},  // port above 65535
-      {false, NetCmd::QueueUp, Compact(9)},                   // position missing
+      {false, NetCmd::Identify, {1, 9}},                                                 // user id, no identity
+      {false, NetCmd::PingCallback, {1, 2}},                                             // under 4 bytes
+      {false, NetCmd::P2P, {5, 1, 2}},                                                   // 5 address bytes promised
+      {false, NetCmd::P2P, Cat({{5, 1, 0, 0, 0, 1}, Compact(80)})},                      // address above 32 bits
+      {false, NetCmd::P2P, Cat({Compact(1), {3, 0xFF, 0xFF, 0x01}})},                    // port above 65535
+      {false, NetCmd::QueueUp, Compact(9)},                                              // position missing
       {true, NetCmd::SwitchPort, TestRpcCodec::Encode("", Net::Array<Net::Object>(0))},  // no parameters
   };
   for (const auto& e : cut) {
@@ -287,6 +289,37 @@ TEST_F(ClientReceive, AThrowingRawHandlerDoesNotEndTheWalk) {
   EXPECT_THAT(s.atOnce, ElementsAre("raw 10 1"));
   EXPECT_THAT(s.queued, ElementsAre("full"));
   EXPECT_EQ(Count("game code"), 1);
+}
+
+// A serialize adapter a server may name: registered wire-constructible.
+struct WireAdapter : Adapter::ISerializeAdapter {
+  bool IsEncrypt() const override { return false; }
+  void IsEncrypt(bool) override {}
+  int32_t Password() const override { return 0; }
+  void Password(int32_t) override {}
+  Net::Array<uint8_t> OnSerializeRpc(const Share::RPCModel& m) override { return TestRpcCodec::Serialize(m); }
+  Share::FuncData OnDeserializeRpc(const Net::Array<uint8_t>& b, int32_t i, int32_t c) override {
+    return TestRpcCodec::Deserialize(b, i, c);
+  }
+  Net::Array<uint8_t> OnSerializeOpt(const Share::OperationList&) override { return Net::Array<uint8_t>(0); }
+  Share::OperationList OnDeserializeOpt(const Net::Array<uint8_t>&, int32_t, int32_t) override { return {}; }
+};
+
+TEST_F(ClientReceive, IdentifyReplyInstallsANamedWireSerializeAdapter) {
+  NetTypesModule();
+  Registry::LoadModule("Test.ClientReceive", [](ModuleBuilder& m) {
+    m.Type<WireAdapter>("Test.ClientReceive.WireAdapter")
+        .Interface<Adapter::ISerializeAdapter>()
+        .Interface<Adapter::IAdapter>()
+        .DefaultCtor()
+        .Wire();
+  });
+  const Split s = Run({{false, NetCmd::Identify, IdentifyReply(21, "w", true, "Test.ClientReceive.WireAdapter", 1)},
+                       {false, NetCmd::ServerFull, {}}});
+  EXPECT_THAT(s.queued, ElementsAre("full"));
+  auto installed = client->SerializeAdapter();
+  ASSERT_NE(installed, nullptr);
+  EXPECT_NE(dynamic_cast<WireAdapter*>(installed.get()), nullptr);
 }
 
 }  // namespace

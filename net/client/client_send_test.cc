@@ -7,11 +7,14 @@
 
 #include "net/client/client_base.h"
 #include "net/client/client_messages.h"
+#include "net/net_types.h"
 #include "net/testdata/log_lines.h"
 #include "net/testdata/test_client.h"
 #include "platform/reflection/registry.h"
 #include "runtime/buffers/buffer_pool.h"
 #include "serialize/net_cmd.h"
+#include "serialize/net_convert.h"
+#include "serialize/net_convert_fast2.h"
 
 namespace Net::Testing {
 namespace {
@@ -83,9 +86,9 @@ TEST_F(ClientSend, FormsWriteTheirEntries) {
 
 struct FrameCase {
   const char* name;
-  std::vector<int32_t> raw;          // raw payload sizes queued before the first tick
-  std::vector<size_t> firstTick;     // entries per frame written by the first tick
-  std::vector<size_t> secondTick;    // and by the second
+  std::vector<int32_t> raw;        // raw payload sizes queued before the first tick
+  std::vector<size_t> firstTick;   // entries per frame written by the first tick
+  std::vector<size_t> secondTick;  // and by the second
 };
 
 TEST_F(ClientSend, PassSplitsFramesAndStopsAfterBigOrFullFrames) {
@@ -142,8 +145,8 @@ TEST_F(ClientSend, AFailedOrEmptyOperationBatchIsNotQueued) {
   for (int i = 0; i < 3; ++i) client->AddOperation(Share::Operation(1));
   EXPECT_TRUE(Tick().empty());
   EXPECT_EQ(Count("丢失3个操作"), 1);
-  client->OnSerializeOPT(Client::ClientBase::SerializeOptHook(
-      [](const Share::OperationList&) { return Net::Array<uint8_t>(0); }));
+  client->OnSerializeOPT(
+      Client::ClientBase::SerializeOptHook([](const Share::OperationList&) { return Net::Array<uint8_t>(0); }));
   client->AddOperation(Share::Operation(1));
   EXPECT_TRUE(Tick().empty());
   EXPECT_EQ(Count("丢失1个操作"), 1);
@@ -183,12 +186,14 @@ TEST_F(ClientSend, RawSizeLimits) {
     int32_t size;
     bool queued;
   };
-  for (const Case c : {Case{false, 65507, true}, Case{false, 65508, false}, Case{true, 65525, true},
-                       Case{true, 65526, false}}) {
+  for (const Case c :
+       {Case{false, 65507, true}, Case{false, 65508, false}, Case{true, 65525, true}, Case{true, 65526, false}}) {
     logs.Clear();
     const int32_t before = client->RpcModels()->Count();
-    if (c.rt) client->SendRT(Bytes(c.size));
-    else client->Send(Bytes(c.size));
+    if (c.rt)
+      client->SendRT(Bytes(c.size));
+    else
+      client->Send(Bytes(c.size));
     EXPECT_EQ(client->RpcModels()->Count() - before, c.queued ? 1 : 0) << c.size;
     EXPECT_EQ(Count(M::TooBig), c.queued ? 0 : 1) << c.size;
   }
@@ -229,6 +234,66 @@ TEST_F(ClientSend, EncodingAddOperationNeedsTheHook) {
   EXPECT_EQ(ops[1].cmd, NetCmd::CallRpc);
   client->OnSerializeRPC(nullptr);
   EXPECT_THROW(client->AddOperation("Fire", Net::Array<Net::Object>(0)), NullReferenceError);
+}
+
+TEST(ClientDefaultCodec, ConnectInstallsTheTypeNameCodecWhereNoneIsSet) {
+  NetTypesModule();
+  ManualTickClock clock{1};
+  ManualExecutor executor;
+  auto client = TestClient::Create(clock, executor);
+  client->OnSerializeRPC(nullptr);
+  client->OnDeserializeRPC(nullptr);
+  ASSERT_TRUE(client->ConnectAndIdentify());
+  ASSERT_TRUE(client->OnSerializeRPC());
+  ASSERT_TRUE(client->OnDeserializeRPC());
+  client->WrittenEntries();
+  Net::Array<Net::Object> pars(1);
+  pars[0] = Net::Object::Box(int32_t{42});
+  client->Send("Move", pars);
+  client->NetworkTick();
+  const auto entries = client->WrittenEntries();
+  ASSERT_EQ(entries.size(), 1u);
+  const auto payload = Net::Array<uint8_t>::FromSpan(std::span<const uint8_t>(entries[0].payload));
+  const Share::FuncData data = Serialize::NetConvert::Deserialize(payload, 0, payload.Length());
+  EXPECT_FALSE(data.error);
+  EXPECT_EQ(data.name, "Move");
+  ASSERT_EQ(data.pars.Length(), 1);
+  EXPECT_EQ(data.pars[0].To<int32_t>(), 42);
+  // The same payload received as a 'D' entry reaches RPC dispatch decoded.
+  std::vector<std::string> executed;
+  client->OnRPCExecute(Client::ClientBase::RpcExecuteHook([&](const Share::RPCModel& m) {
+    executed.push_back(m.func.value_or("") + ":" + std::to_string(m.pars[0].To<int32_t>()));
+  }));
+  client->Receive({{true, NetCmd::CallRpc, entries[0].payload}});
+  EXPECT_THAT(executed, ElementsAre("Move:42"));
+  client->Close(false, 0);
+}
+
+TEST(ClientDefaultCodec, ConnectInstallsTheOperationListCodecWhereNoneIsSet) {
+  NetTypesModule();
+  ManualTickClock clock{1};
+  ManualExecutor executor;
+  auto client = TestClient::Create(clock, executor);
+  client->OnSerializeOPT(nullptr);
+  client->OnDeserializeOPT(nullptr);
+  ASSERT_TRUE(client->ConnectAndIdentify());
+  ASSERT_TRUE(client->OnSerializeOPT());
+  ASSERT_TRUE(client->OnDeserializeOPT());
+  const int64_t outstanding = Net::System::BufferPool::Outstanding();
+  Share::OperationList list(7, Net::Array<Share::Operation>{Share::Operation(109, 10001)});
+  const Net::Array<uint8_t> bytes = client->OnSerializeOPT()(list);
+  EXPECT_EQ(Net::System::BufferPool::Outstanding(), outstanding);
+  ASSERT_GT(bytes.Length(), 0);
+  // The payload sits inside a larger array: the decoder reads only its window.
+  Net::Array<uint8_t> framed(bytes.Length() + 4);
+  for (int32_t i = 0; i < bytes.Length(); ++i) framed[i + 2] = bytes[i];
+  const Share::OperationList back = client->OnDeserializeOPT()(framed, 2, bytes.Length());
+  EXPECT_EQ(back.frame, 7u);
+  ASSERT_EQ(back.operations.Length(), 1);
+  EXPECT_EQ(back.operations[0].cmd, 109);
+  EXPECT_EQ(back.operations[0].identity, 10001);
+  EXPECT_EQ(Net::System::BufferPool::Outstanding(), outstanding);
+  client->Close(false, 0);
 }
 
 }  // namespace

@@ -52,8 +52,8 @@ TEST_F(ClientThreads, SendsFromSeveralThreadsWhileTheNetworkThreadDrains) {
   for (int t = 0; t < kThreads; ++t)
     senders.emplace_back([&, t] {
       for (int i = 0; i < kEach; ++i)
-        client->Send(Net::Array<uint8_t>::FromVector({static_cast<uint8_t>(t), static_cast<uint8_t>(i),
-                                                      static_cast<uint8_t>(i >> 8)}));
+        client->Send(Net::Array<uint8_t>::FromVector(
+            {static_cast<uint8_t>(t), static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)}));
     });
   for (auto& s : senders) s.join();
   std::set<std::vector<uint8_t>> seen;

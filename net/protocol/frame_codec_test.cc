@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "net/net_types.h"
 #include "net/protocol/package_adapters.h"
 #include "net/testdata/log_lines.h"
 #include "platform/core/errors.h"
 #include "runtime/buffers/segment.h"
 #include "runtime/buffers/segment_guard.h"
+#include "serialize/net_convert.h"
 
 namespace Net::Share {
 namespace {
@@ -387,13 +389,42 @@ TEST(FrameCodecTest, WireDocumentExamples) {
   EXPECT_EQ(sealed(data, {{8, {}}}), (Bytes{0x03, 0, 0, 0, 0xB1, 0x4A, 0x08, 0x00}));
   EXPECT_EQ(sealed(data, {{20, {}}}), (Bytes{0x03, 0, 0, 0, 0xB1, 0x4A, 0x14, 0x00}));
   MD5EncryptDataHeadAdapter head(10000000);
-  EXPECT_EQ(sealed(head, {}), (Bytes{0x10, 0, 0, 0, 0xE2, 0xB1, 0x1A, 0x37, 0xB5, 0x28, 0x9F, 0x92, 0x7B, 0xE3, 0xBF,
-                                     0x9A, 0x82, 0x24, 0x21, 0xE5, 0x7B}));
+  EXPECT_EQ(sealed(head, {}), (Bytes{0x10, 0,    0,    0,    0xE2, 0xB1, 0x1A, 0x37, 0xB5, 0x28, 0x9F,
+                                     0x92, 0x7B, 0xE3, 0xBF, 0x9A, 0x82, 0x24, 0x21, 0xE5, 0x7B}));
   Adapter::MD5EncryptDataBodyAdapter body(10000000);
-  EXPECT_EQ(sealed(body, {{8, {}}}), (Bytes{0x13, 0, 0, 0, 0x53, 0x2E, 0x5B, 0x4E, 0x00, 0x08, 0x09, 0x65, 0xDD,
-                                            0x55, 0x42, 0x68, 0x6B, 0x81, 0x03, 0xF5, 0xB5, 0x27, 0x05, 0xAB}));
+  EXPECT_EQ(sealed(body, {{8, {}}}), (Bytes{0x13, 0,    0,    0,    0x53, 0x2E, 0x5B, 0x4E, 0x00, 0x08, 0x09, 0x65,
+                                            0xDD, 0x55, 0x42, 0x68, 0x6B, 0x81, 0x03, 0xF5, 0xB5, 0x27, 0x05, 0xAB}));
   Adapter::EncryptDataBodyAdapter enc(10000000);
   EXPECT_EQ(sealed(enc, {{8, {}}}), (Bytes{0x03, 0, 0, 0, 0xB1, 0x27, 0x05, 0xAB}));
+}
+
+}  // namespace
+}  // namespace Net::Share
+
+namespace Net::Share {
+namespace {
+
+// The default decoder keeps the window too: a type-name payload cut inside
+// its last value, followed by an entry whose first bytes would complete it.
+TEST(FrameCodecTest, DefaultDecoderSkipsACutPayload) {
+  NetTypesModule();
+  const RPCModel model(1, std::string("Cut"), Net::Array<Object>{Object::Box(int32_t{0x0C4A1122})});
+  const Net::Array<uint8_t> whole = Serialize::NetConvert::Serialize(model);
+  ASSERT_GE(whole.Length(), 2);
+  ASSERT_EQ(whole[whole.Length() - 2], 'J');
+  ASSERT_EQ(whole[whole.Length() - 1], 12);
+  const Bytes full(whole.begin(), whole.end());
+  const Bytes cut(whole.begin(), whole.end() - 2);
+
+  Reader r;
+  r.hook = nullptr;  // the default decoder
+  DataAdapter adapter;
+  EXPECT_EQ(r.Datagram(Raw().Entry('D', 1, full).Entry('D', 1, cut).Entry('J', 12, {7, 7}).Sealed(), adapter),
+            FrameStatus::Complete);
+  ASSERT_EQ(r.seen.size(), 2u);
+  EXPECT_EQ(r.seen[0].func, "Cut");
+  EXPECT_EQ(r.seen[1].payload, (Bytes{7, 7}));
+  EXPECT_FALSE(r.seen[1].kernel);
 }
 
 }  // namespace

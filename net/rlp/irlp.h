@@ -13,11 +13,11 @@
 
 #include <cstdint>
 
+#include "net/protocol/protocol_records.h"
 #include "platform/core/array.h"
 #include "platform/core/delegate.h"
 #include "platform/net/end_point.h"
 #include "runtime/buffers/segment_guard.h"
-#include "net/protocol/protocol_records.h"
 
 namespace Net::Share {
 

@@ -133,8 +133,10 @@ IoResult FakeSocket::Receive(std::span<uint8_t> buffer) noexcept {
     return r;
   }
   if (l.inbound_.empty()) {
-    if (l.peerClosed_) r.closed = true;
-    else r.wouldBlock = true;
+    if (l.peerClosed_)
+      r.closed = true;
+    else
+      r.wouldBlock = true;
     return r;
   }
   const Net::Array<uint8_t>& front = l.inbound_.front();
@@ -224,8 +226,8 @@ Share::RlpInputStatus FakeRlp::Input(const Net::Array<uint8_t>& buffer, int32_t 
   std::lock_guard<std::mutex> g(lock_);
   if (buffer.IsNull() || index < 0 || count < 0 || int64_t{index} + count > buffer.Length())
     return Share::RlpInputStatus::Refused;
-  inputs_.push_back(Net::Array<uint8_t>::FromSpan(
-      std::span<const uint8_t>(buffer.data() + index, static_cast<size_t>(count))));
+  inputs_.push_back(
+      Net::Array<uint8_t>::FromSpan(std::span<const uint8_t>(buffer.data() + index, static_cast<size_t>(count))));
   return status_;
 }
 void FakeRlp::Update() {

@@ -18,8 +18,7 @@ using System::SegmentGuard;
 
 // ---------------------------------------------------------------- codec
 
-std::vector<uint8_t> TestRpcCodec::Encode(const std::string& func, const Net::Array<Net::Object>& pars,
-                                          uint16_t hash) {
+std::vector<uint8_t> TestRpcCodec::Encode(const std::string& func, const Net::Array<Net::Object>& pars, uint16_t hash) {
   auto s = Segment::Create(Net::Array<uint8_t>(65536 + 1024), false);
   s->Count(0);
   s->Write(std::string_view(func));
@@ -51,8 +50,9 @@ Net::Array<uint8_t> TestRpcCodec::Serialize(const Share::RPCModel& model) {
 Share::FuncData TestRpcCodec::Deserialize(const Net::Array<uint8_t>& buffer, int32_t index, int32_t count) {
   Share::FuncData data;
   try {
-    auto s = Segment::Create(Net::Array<uint8_t>::FromSpan(
-        std::span<const uint8_t>(buffer.data() + index, static_cast<size_t>(count))), false);
+    auto s = Segment::Create(
+        Net::Array<uint8_t>::FromSpan(std::span<const uint8_t>(buffer.data() + index, static_cast<size_t>(count))),
+        false);
     data.name = s->ReadString();
     data.hash = s->ReadUInt16();
     const uint32_t n = s->ReadUInt32();
@@ -60,10 +60,17 @@ Share::FuncData TestRpcCodec::Deserialize(const Net::Array<uint8_t>& buffer, int
     data.pars = Net::Array<Net::Object>(static_cast<int32_t>(n));
     for (uint32_t i = 0; i < n; ++i) {
       switch (s->ReadByte()) {
-        case 2: data.pars[static_cast<int32_t>(i)] = Net::Object::Box(s->ReadString()); break;
-        case 3: data.pars[static_cast<int32_t>(i)] = Net::Object::Box(s->ReadUInt16()); break;
-        case 1: data.pars[static_cast<int32_t>(i)] = Net::Object::Box(s->ReadInt32()); break;
-        default: throw FormatError("bad tag");
+        case 2:
+          data.pars[static_cast<int32_t>(i)] = Net::Object::Box(s->ReadString());
+          break;
+        case 3:
+          data.pars[static_cast<int32_t>(i)] = Net::Object::Box(s->ReadUInt16());
+          break;
+        case 1:
+          data.pars[static_cast<int32_t>(i)] = Net::Object::Box(s->ReadInt32());
+          break;
+        default:
+          throw FormatError("bad tag");
       }
     }
   } catch (...) {
@@ -147,8 +154,7 @@ void ForwardToSocket(const std::shared_ptr<TestClient>& client) {
 }
 }  // namespace
 
-std::shared_ptr<TestClient> TestClient::Create(ManualTickClock& clock, ManualExecutor& executor,
-                                               bool useStageThread) {
+std::shared_ptr<TestClient> TestClient::Create(ManualTickClock& clock, ManualExecutor& executor, bool useStageThread) {
   auto client = std::make_shared<TestClient>(clock, executor, std::make_shared<FakeSocketFactory>(), useStageThread);
   ForwardToSocket(client);
   return client;

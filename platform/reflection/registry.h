@@ -586,8 +586,7 @@ class TypeBuilder {
       // The member pointer applied to raw storage: no object is read.
       alignas(T) static unsigned char probe[sizeof(T)];
       const T* t = reinterpret_cast<const T*>(probe);
-      m->field_offset_ =
-          static_cast<int32_t>(reinterpret_cast<const unsigned char*>(std::addressof(t->*p)) - probe);
+      m->field_offset_ = static_cast<int32_t>(reinterpret_cast<const unsigned char*>(std::addressof(t->*p)) - probe);
       m->field_cpp_ = std::type_index(typeid(F));
     }
     (ApplyExtra<V>(*m, p, std::move(extras)), ...);

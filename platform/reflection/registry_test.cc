@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <typeindex>
+
 #include "platform/time/decimal.h"
 
 namespace game {
@@ -531,6 +534,19 @@ TEST_F(RegistryTest, CollectionsDefaultsConstantsAndText) {
   EXPECT_EQ(Object::Box(int32_t{-5}).ToString(), "-5");
   EXPECT_EQ(Object().ToString(), "");
   EXPECT_EQ(TypeOf<Player>()->GetField("hp")->ToString(), "Int32 hp");
+}
+
+TEST_F(RegistryTest, FieldOffsetsForInPlaceAccess) {
+  const Net::MemberInfo* y = TypeOf<Vec>()->GetField("y");
+  ASSERT_NE(y, nullptr);
+  EXPECT_EQ(y->FieldOffset(), static_cast<int32_t>(offsetof(Vec, y)));
+  EXPECT_EQ(y->FieldCppType(), std::type_index(typeid(float)));
+  Vec v{1.0f, 2.5f};
+  EXPECT_EQ(*reinterpret_cast<const float*>(reinterpret_cast<const char*>(&v) + y->FieldOffset()), 2.5f);
+  // Properties and fields of polymorphic types have none.
+  EXPECT_EQ(TypeOf<Player>()->GetProperty("Level")->FieldOffset(), -1);
+  EXPECT_EQ(TypeOf<Unit>()->GetField("id")->FieldOffset(), -1);
+  EXPECT_EQ(TypeOf<Unit>()->GetField("id")->FieldCppType(), std::type_index(typeid(void)));
 }
 
 }  // namespace game

@@ -32,7 +32,10 @@ inline Net::Array<uint8_t> FromHex(std::string_view text) {
   std::vector<uint8_t> bytes;
   int nibble = -1;
   for (char ch : text) {
-    int v = (ch >= '0' && ch <= '9') ? ch - '0' : (ch >= 'A' && ch <= 'F') ? ch - 'A' + 10 : (ch >= 'a' && ch <= 'f') ? ch - 'a' + 10 : -1;
+    int v = (ch >= '0' && ch <= '9')   ? ch - '0'
+            : (ch >= 'A' && ch <= 'F') ? ch - 'A' + 10
+            : (ch >= 'a' && ch <= 'f') ? ch - 'a' + 10
+                                       : -1;
     if (v < 0) continue;
     if (nibble < 0) {
       nibble = v;
