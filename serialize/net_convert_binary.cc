@@ -442,7 +442,9 @@ void CheckEnd(const I& s, int64_t end) {
 }
 
 template <typename O>
-int64_t Left(const O& s, int64_t end) { return end - s.Position(); }
+int64_t Left(const O& s, int64_t end) {
+  return end - s.Position();
+}
 
 // Storage of the member's declaring type inside storage of `walked`.
 inline void* SelfFor(const Net::Type* walked, void* self, const Member& m) {
