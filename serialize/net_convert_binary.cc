@@ -28,6 +28,7 @@
 #include "serialize/net_convert_binary_detail.h"
 #include "serialize/operation.h"
 #include "serialize/payload_head.h"
+#include "serialize/segment_io.h"
 #include "serialize/serialize_types.h"
 
 namespace Net::Serialize {
@@ -434,9 +435,16 @@ struct Ctx {
   bool ignore;
 };
 
-using detail::CheckEnd;
+// The window check of detail::CheckEnd, over any view of the segment.
+template <typename I>
+void CheckEnd(const I& s, int64_t end) {
+  if (s.Position() > end) ThrowPastWindow();
+}
 
-int64_t Left(const Segment& s, int64_t end) { return end - s.Position(); }
+template <typename O>
+int64_t Left(const O& s, int64_t end) {
+  return end - s.Position();
+}
 
 // Storage of the member's declaring type inside storage of `walked`.
 inline void* SelfFor(const Net::Type* walked, void* self, const Member& m) {
@@ -448,12 +456,16 @@ inline void* SelfFor(const Net::Type* walked, void* self, const Member& m) {
   return p;
 }
 
-void WriteBody(Segment& s, const Ctx& c, const Net::Type* type, const Net::Object& value, const void* self);
-Net::Object ReadNew(Segment& s, const Ctx& c, const Net::Type* type, int64_t end);
-void ReadBodyInto(Segment& s, const Ctx& c, const Net::Type* type, Net::Object& result, void* self, int64_t end);
+template <typename O>
+void WriteBody(O& s, const Ctx& c, const Net::Type* type, const Net::Object& value, const void* self);
+template <typename O>
+Net::Object ReadNew(O& s, const Ctx& c, const Net::Type* type, int64_t end);
+template <typename O>
+void ReadBodyInto(O& s, const Ctx& c, const Net::Type* type, Net::Object& result, void* self, int64_t end);
 
 // Reserves `n` zero bytes at the position and gives their index.
-int32_t Reserve(Segment& s, int32_t n) {
+template <typename O>
+int32_t Reserve(O& s, int32_t n) {
   const int32_t at = s.Position();
   if (n == 1) {
     s.Write(static_cast<uint8_t>(0));
@@ -475,8 +487,8 @@ struct CodecTypes {};
 using CodecElements = CodecTypes<int16_t, int32_t, int64_t, uint16_t, uint32_t, uint64_t, float, double, bool, char16_t,
                                  std::string, uint8_t, int8_t, Net::DateTime, Net::Decimal>;
 
-template <typename P>
-bool WriteIfCollectionOf(Segment& s, const Net::Object& v, const Net::Type* t) {
+template <typename P, typename O>
+bool WriteIfCollectionOf(O& s, const Net::Object& v, const Net::Type* t) {
   if (t == Net::TypeOf<Net::Array<P>>()) {
     s.Write(*static_cast<const Net::Array<P>*>(v.Raw()));
     return true;
@@ -487,15 +499,16 @@ bool WriteIfCollectionOf(Segment& s, const Net::Object& v, const Net::Type* t) {
   }
   return false;
 }
-template <typename... P>
-bool WriteTypedCollection(Segment& s, const Net::Object& v, CodecTypes<P...>) {
+template <typename O, typename... P>
+bool WriteTypedCollection(O& s, const Net::Object& v, CodecTypes<P...>) {
   const Net::Type* t = v.GetType();
   return (WriteIfCollectionOf<P>(s, v, t) || ...);
 }
 
 // An array or list of primitive elements: typed for the codec's element
 // types (the same bytes as the boxed forms), boxed otherwise.
-void WritePrimitiveCollection(Segment& s, const Net::Object& v, bool asArray) {
+template <typename O>
+void WritePrimitiveCollection(O& s, const Net::Object& v, bool asArray) {
   if (!v.IsNull() && WriteTypedCollection(s, v, CodecElements{})) return;
   if (asArray)
     s.WriteArray(v);
@@ -503,7 +516,8 @@ void WritePrimitiveCollection(Segment& s, const Net::Object& v, bool asArray) {
     s.WriteList(v);
 }
 
-void WriteTyped(Segment& s, const Ctx& c, const Net::Type* declared, const Net::Object& v) {
+template <typename O>
+void WriteTyped(O& s, const Ctx& c, const Net::Type* declared, const Net::Object& v) {
   const Net::Type* rt = v.GetType();
   if (c.recordType) {
     s.Write(IndexIn(*c.t, rt));
@@ -515,7 +529,8 @@ void WriteTyped(Segment& s, const Ctx& c, const Net::Type* declared, const Net::
   }
 }
 
-void WriteObjectMember(Segment& s, const Ctx& c, const Net::Type* declared, const Net::Object& v) {
+template <typename O>
+void WriteObjectMember(O& s, const Ctx& c, const Net::Type* declared, const Net::Object& v) {
   if (!c.ignore && !Registered(*c.t, declared)) ThrowNotMarked(declared);
   WriteTyped(s, c, declared, v);
 }
@@ -526,7 +541,8 @@ const Net::Type* CollectionOf(const Net::Type* t, CollectionKind kind) {
   return nullptr;
 }
 
-void WriteObjectElements(Segment& s, const Ctx& c, const Member& m, const Net::Object& coll) {
+template <typename O>
+void WriteObjectElements(O& s, const Ctx& c, const Member& m, const Net::Object& coll) {
   const Net::Type* holder = CollectionOf(coll.GetType(), m.IsArray ? CollectionKind::Array : CollectionKind::List);
   if (holder == nullptr) throw InvalidCastError("Specified cast is not valid.");
   const int32_t n = holder->Count(coll);
@@ -544,7 +560,8 @@ void WriteObjectElements(Segment& s, const Ctx& c, const Member& m, const Net::O
   std::memcpy(s.Buffer().data() + at, bits.data(), bits.size());
 }
 
-void WriteDictionary(Segment& s, const Ctx& c, const Member& m, const Net::Object& d) {
+template <typename O>
+void WriteDictionary(O& s, const Ctx& c, const Member& m, const Net::Object& d) {
   if (!m.IsPrimitive1) ThrowKeyNotPrimitive();
   const Net::Type* holder = CollectionOf(d.GetType(), CollectionKind::Dictionary);
   if (holder == nullptr) throw InvalidCastError("Specified cast is not valid.");
@@ -566,7 +583,8 @@ void WriteDictionary(Segment& s, const Ctx& c, const Member& m, const Net::Objec
 }
 
 // Writes a member's boxed value; false when it is absent.
-bool WriteValueOf(Segment& s, const Ctx& c, const Member& m, const Net::Object& v) {
+template <typename O>
+bool WriteValueOf(O& s, const Ctx& c, const Member& m, const Net::Object& v) {
   if (v.IsNull()) return false;
   if (m.IsPrimitive) {
     if (!m.defaultV.IsNull() && v.Equals(m.defaultV)) return false;
@@ -598,8 +616,8 @@ T& At(void* p, int32_t offset) {
   return *reinterpret_cast<T*>(static_cast<char*>(p) + offset);
 }
 
-template <typename T>
-bool WriteNumber(Segment& s, const void* p, int32_t offset) {
+template <typename T, typename O>
+bool WriteNumber(O& s, const void* p, int32_t offset) {
   const T v = At<T>(p, offset);
   if (v == T{}) return false;
   s.Write(v);
@@ -607,7 +625,8 @@ bool WriteNumber(Segment& s, const void* p, int32_t offset) {
 }
 
 // A field read in place; false when it is absent.
-bool WriteSlot(Segment& s, const Ctx& c, const Member& m, const void* p) {
+template <typename O>
+bool WriteSlot(O& s, const Ctx& c, const Member& m, const void* p) {
   using detail::Slot;
   const int32_t o = m.fieldOffset;
   switch (static_cast<Slot>(m.fieldSlot)) {
@@ -661,7 +680,8 @@ bool WriteSlot(Segment& s, const Ctx& c, const Member& m, const void* p) {
   return false;
 }
 
-void WriteBody(Segment& s, const Ctx& c, const Net::Type* type, const Net::Object& value, const void* self) {
+template <typename O>
+void WriteBody(O& s, const Ctx& c, const Net::Type* type, const Net::Object& value, const void* self) {
   DepthGuard depth;
   const MemberList& members = MembersOf(*c.t, type);
   const int32_t bytes = BitmapBytes(static_cast<int64_t>(members.size()));
@@ -692,7 +712,8 @@ void WriteBody(Segment& s, const Ctx& c, const Net::Type* type, const Net::Objec
 
 // ---- reading ----
 
-const Net::Type* ReadIndexedType(Segment& s, const Ctx& c, const Net::Type* declared, int64_t end) {
+template <typename O>
+const Net::Type* ReadIndexedType(O& s, const Ctx& c, const Net::Type* declared, int64_t end) {
   const uint16_t index = s.ReadUInt16();
   CheckEnd(s, end);
   const Net::Type* t = TypeAt(*c.t, index);
@@ -701,19 +722,22 @@ const Net::Type* ReadIndexedType(Segment& s, const Ctx& c, const Net::Type* decl
   return t;
 }
 
-Net::Object ReadTyped(Segment& s, const Ctx& c, const Net::Type* declared, int64_t end) {
+template <typename O>
+Net::Object ReadTyped(O& s, const Ctx& c, const Net::Type* declared, int64_t end) {
   const Net::Type* t = c.recordType ? ReadIndexedType(s, c, declared, end) : declared;
   return ReadNew(s, c, t, end);
 }
 
-Net::Object ReadPrimitive(Segment& s, const Net::Type* t) {
+template <typename O>
+Net::Object ReadPrimitive(O& s, const Net::Type* t) {
   if (t->IsEnum()) return s.ReadEnum(t);
   return s.ReadValue(t->Code());
 }
 
 // An array of primitive elements; an enumeration array comes in the form
 // of its underlying type and is converted element by element.
-Net::Object ReadPrimitiveArray(Segment& s, const Net::Type* arrayType, const Net::Type* item) {
+template <typename O>
+Net::Object ReadPrimitiveArray(O& s, const Net::Type* arrayType, const Net::Type* item) {
   if (!item->IsEnum()) return s.ReadArray(item);
   Net::Object raw = s.ReadArray(item->Code());
   const Net::Type* rt = raw.GetType();
@@ -723,7 +747,8 @@ Net::Object ReadPrimitiveArray(Segment& s, const Net::Type* arrayType, const Net
   return out;
 }
 
-Net::Object ReadObjectElements(Segment& s, const Ctx& c, const Member& m, int64_t end) {
+template <typename O>
+Net::Object ReadObjectElements(O& s, const Ctx& c, const Member& m, int64_t end) {
   const uint32_t count = s.ReadUInt32();
   CheckEnd(s, end);
   if (count > static_cast<uint32_t>(INT32_MAX)) ThrowCountTooLarge();
@@ -745,7 +770,8 @@ Net::Object ReadObjectElements(Segment& s, const Ctx& c, const Member& m, int64_
   return coll;
 }
 
-Net::Object ReadDictionary(Segment& s, const Ctx& c, const Member& m, int64_t end) {
+template <typename O>
+Net::Object ReadDictionary(O& s, const Ctx& c, const Member& m, int64_t end) {
   if (!m.IsPrimitive1) ThrowKeyNotPrimitive();
   const uint32_t count = s.ReadUInt32();
   CheckEnd(s, end);
@@ -774,7 +800,8 @@ Net::Object ReadDictionary(Segment& s, const Ctx& c, const Member& m, int64_t en
   return d;
 }
 
-Net::Object ReadValueOf(Segment& s, const Ctx& c, const Member& m, int64_t end) {
+template <typename O>
+Net::Object ReadValueOf(O& s, const Ctx& c, const Member& m, int64_t end) {
   if (m.IsPrimitive) return ReadPrimitive(s, m.Type);
   if (m.IsArray || (m.IsGenericType && m.Type->GenericArguments().size() == 1)) {
     if (m.IsPrimitive1) return m.IsArray ? ReadPrimitiveArray(s, m.Type, m.ItemType) : s.ReadList(m.ItemType);
@@ -785,7 +812,8 @@ Net::Object ReadValueOf(Segment& s, const Ctx& c, const Member& m, int64_t end) 
   return ReadTyped(s, c, m.Type, end);
 }
 
-void ReadSlot(Segment& s, const Ctx& c, const Member& m, void* p, int64_t end) {
+template <typename O>
+void ReadSlot(O& s, const Ctx& c, const Member& m, void* p, int64_t end) {
   using detail::Slot;
   const int32_t o = m.fieldOffset;
   switch (static_cast<Slot>(m.fieldSlot)) {
@@ -846,7 +874,8 @@ void ReadSlot(Segment& s, const Ctx& c, const Member& m, void* p, int64_t end) {
   }
 }
 
-void ReadBodyInto(Segment& s, const Ctx& c, const Net::Type* type, Net::Object& result, void* self, int64_t end) {
+template <typename O>
+void ReadBodyInto(O& s, const Ctx& c, const Net::Type* type, Net::Object& result, void* self, int64_t end) {
   DepthGuard depth;
   const MemberList& members = MembersOf(*c.t, type);
   const int32_t bytes = BitmapBytes(static_cast<int64_t>(members.size()));
@@ -875,7 +904,8 @@ void ReadBodyInto(Segment& s, const Ctx& c, const Net::Type* type, Net::Object& 
   }
 }
 
-Net::Object ReadNew(Segment& s, const Ctx& c, const Net::Type* type, int64_t end) {
+template <typename O>
+Net::Object ReadNew(O& s, const Ctx& c, const Net::Type* type, int64_t end) {
   Net::Object result;
   const Known& k = K();
   if (type == k.string)
@@ -918,7 +948,8 @@ bool IsNullParameter(const Net::Object& p) { return p.IsNull() || p.GetType() ==
 
 // Reads index-and-body parameters until the window ends; an unknown index
 // stops with `error` set.
-void ReadParameters(Segment& s, const Ctx& c, int64_t end, Share::FuncData& fd) {
+template <typename O>
+void ReadParameters(O& s, const Ctx& c, int64_t end, Share::FuncData& fd) {
   // The thread's spare vector (taken, so a nested decode gets its own).
   thread_local std::vector<Net::Object> spare;
   std::vector<Net::Object> pars;
@@ -991,8 +1022,10 @@ bool WriteSingle(Segment& s, const Net::Object& obj, bool writeIndex, bool recor
   try {
     const Ctx c{&Snapshot(), recordType, ignore};
     const Net::Type* t = obj.GetType();
-    if (writeIndex) s.Write(IndexIn(*c.t, t));
-    WriteBody(s, c, t, obj, obj.Raw());
+    detail::WithOutput(s, [&](auto& o) {
+      if (writeIndex) o.Write(IndexIn(*c.t, t));
+      WriteBody(o, c, t, obj, obj.Raw());
+    });
     s.Flush(false);
     return true;
   } catch (const std::exception& e) {
@@ -1002,13 +1035,18 @@ bool WriteSingle(Segment& s, const Net::Object& obj, bool writeIndex, bool recor
   }
 }
 
-Net::Object ReadSingle(Segment& s, const Net::Type* type, bool recordType, bool ignore, int64_t end) {
+template <typename O>
+Net::Object ReadSingleIn(O& s, const Net::Type* type, bool recordType, bool ignore, int64_t end) {
   const Ctx c{&Snapshot(), recordType, ignore};
   const Net::Type* t = recordType ? ReadIndexedType(s, c, type, end) : type;
   if (t == nullptr) throw ArgumentNullError("type");
   Net::Object v = ReadNew(s, c, t, end);
   CheckEnd(s, end);
   return v;
+}
+
+Net::Object ReadSingle(Segment& s, const Net::Type* type, bool recordType, bool ignore, int64_t end) {
+  return detail::WithInput(s, [&](auto& in) { return ReadSingleIn(in, type, recordType, ignore, end); });
 }
 
 // The model payload (head first) or the name-first payload.
@@ -1026,7 +1064,7 @@ Share::FuncData DecodePayload(const Net::Array<uint8_t>& buffer, int32_t index, 
     } else {
       detail::ReadHead(*s, end, fd);
     }
-    ReadParameters(*s, c, end, fd);
+    detail::WithInput(*s, [&](auto& in) { ReadParameters(in, c, end, fd); });
   } catch (const std::exception& e) {
     NDebug::LogError("解析[" + fd.name.value_or(std::string()) + "]出错 详细信息:" + ErrorText(e));
     fd.pars = nullptr;
@@ -1128,14 +1166,16 @@ Net::Array<uint8_t> NetConvertBinary::SerializeModel(const Share::RPCModel& mode
     SegmentGuard g = SegmentGuard::Take();
     Segment& s = *g;
     detail::WriteHead(s, model.func, model.methodHash);
-    for (const Net::Object& p : model.pars) {
-      if (IsNullParameter(p)) {
-        s.Write(static_cast<uint16_t>(15));
-        continue;
+    detail::WithOutput(s, [&](auto& o) {
+      for (const Net::Object& p : model.pars) {
+        if (IsNullParameter(p)) {
+          o.Write(static_cast<uint16_t>(15));
+          continue;
+        }
+        o.Write(IndexIn(*c.t, p.GetType()));
+        WriteBody(o, c, p.GetType(), p, p.Raw());
       }
-      s.Write(IndexIn(*c.t, p.GetType()));
-      WriteBody(s, c, p.GetType(), p, p.Raw());
-    }
+    });
     return s.ToArray(false, false);
   } catch (const std::exception& e) {
     LogModelFailure(model.func, model.pars, e);
@@ -1155,12 +1195,14 @@ Net::Array<uint8_t> NetConvertBinary::Serialize(const std::optional<std::string>
     const Ctx c{&Snapshot(), false, false};
     SegmentGuard g = SegmentGuard::Take();
     Segment& s = *g;
-    s.Write(func);
-    for (const Net::Object& p : pars) {
-      if (IsNullParameter(p)) continue;
-      s.Write(IndexIn(*c.t, p.GetType()));
-      WriteBody(s, c, p.GetType(), p, p.Raw());
-    }
+    detail::WithOutput(s, [&](auto& o) {
+      o.Write(func);
+      for (const Net::Object& p : pars) {
+        if (IsNullParameter(p)) continue;
+        o.Write(IndexIn(*c.t, p.GetType()));
+        WriteBody(o, c, p.GetType(), p, p.Raw());
+      }
+    });
     return s.ToArray(false, false);
   } catch (const std::exception& e) {
     LogModelFailure(func, pars, e);
@@ -1215,13 +1257,15 @@ Net::Object NetConvertBinary::Deserialize(const std::shared_ptr<Segment>& segmen
   const int64_t end = WindowEnd(*segment);
   if (segment->Position() >= end) return {};
   const Ctx c{&Snapshot(), recordType, ignore};
-  const uint16_t index = segment->ReadUInt16();
-  CheckEnd(*segment, end);
-  const Net::Type* t = TypeAt(*c.t, index);
-  if (t == nullptr) return {};
-  Net::Object v = ReadNew(*segment, c, t, end);
-  CheckEnd(*segment, end);
-  return v;
+  return detail::WithInput(*segment, [&](auto& in) -> Net::Object {
+    const uint16_t index = in.ReadUInt16();
+    CheckEnd(in, end);
+    const Net::Type* t = TypeAt(*c.t, index);
+    if (t == nullptr) return {};
+    Net::Object v = ReadNew(in, c, t, end);
+    CheckEnd(in, end);
+    return v;
+  });
 }
 
 // ---- bodies ----
@@ -1230,22 +1274,23 @@ void NetConvertBinary::WriteObject(Segment& segment, const Net::Type* type, cons
                                    bool ignore) {
   if (type == nullptr) throw ArgumentNullError("type");
   const Ctx c{&Snapshot(), recordType, ignore};
-  if (target.IsNull()) {
-    WriteBody(segment, c, type, target, nullptr);
-    return;
+  const void* self = nullptr;
+  if (!target.IsNull()) {
+    self = target.AddressAs(type);
+    if (self == nullptr) throw InvalidCastError("Specified cast is not valid.");
   }
-  const void* self = target.AddressAs(type);
-  if (self == nullptr) throw InvalidCastError("Specified cast is not valid.");
-  WriteBody(segment, c, type, target, self);
+  detail::WithOutput(segment, [&](auto& o) { WriteBody(o, c, type, target, self); });
 }
 
 Net::Object NetConvertBinary::ReadObject(Segment& segment, const Net::Type* type, bool recordType, bool ignore) {
   if (type == nullptr) throw ArgumentNullError("type");
   const Ctx c{&Snapshot(), recordType, ignore};
   const int64_t end = WindowEnd(segment);
-  Net::Object v = ReadNew(segment, c, type, end);
-  CheckEnd(segment, end);
-  return v;
+  return detail::WithInput(segment, [&](auto& in) {
+    Net::Object v = ReadNew(in, c, type, end);
+    CheckEnd(in, end);
+    return v;
+  });
 }
 
 void NetConvertBinary::ThrowUnregistered(const char* cppName) {

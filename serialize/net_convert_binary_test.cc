@@ -635,5 +635,104 @@ TEST_F(NetConvertBinaryBodies, PackedSegmentsRoundTripEveryForm) {
                       false);
 }
 
+// The bytes of every payload form over every member kind, pinned for both
+// segment kinds: the walker's single values go through the inline codec,
+// its run-time forms through the segment, and the two must interleave
+// exactly as the segment alone would write them.
+std::string EveryFormBytes() {
+  auto v = FullAllKinds();
+  std::string out;
+  for (bool recordType : {false, true}) {
+    Net::Array<Net::Object> pars{Net::Object::Box(v),
+                                 Net::Object::Box(int32_t{300}),
+                                 Net::Object(),
+                                 Net::Object::Box(std::string("hi")),
+                                 Net::Object::Box(Net::Vector3(0.5f, 0, -1)),
+                                 Net::Object::Box(2.5),
+                                 Net::Object::Box(int64_t{-7}),
+                                 Net::Object::Box(Net::Array<int32_t>{4, 5})};
+    out += Hex(NetConvertBinary::SerializeModel(RPCModel(1, "P", pars), recordType)) + " | ";
+  }
+  out += Hex(NetConvertBinary::Serialize(std::string("P"), Net::Array<Net::Object>{Net::Object::Box(v)})) + " | ";
+  out += Hex(NetConvertBinary::SerializeObject(Net::Object::Box(v), true)->ToArray(true, false));
+  return out;
+}
+
+TEST_F(NetConvertBinaryBodies, EveryFormKeepsItsBytesPlain) {
+  EXPECT_EQ(EveryFormBytes(),
+            "01 02 01 00 50 01 53 FF FF FF FF 03 01 C8 FB 02 D4 FE 02 60 EA 02 57 5B 04 90 EE FE FF 04 00 28 "
+            "6B EE 08 00 00 00 00 00 FF FF FF 08 FF FF FF FF FF FF FF FF 04 00 00 A0 3F 08 00 00 00 00 00 00 "
+            "04 C0 00 00 00 00 00 00 00 00 39 30 00 00 00 00 00 00 08 80 00 B7 96 AB 49 DE 08 02 06 00 E6 96 "
+            "87 E5 AD 97 00 01 07 01 C8 03 01 03 04 FC FF FF FF 07 04 00 00 80 3F 04 00 00 00 40 04 00 00 40 "
+            "40 01 01 09 01 01 04 01 03 01 01 04 FE FF FF FF 01 03 01 02 02 01 00 61 00 01 03 09 08 07 01 02 "
+            "01 01 01 07 01 03 05 01 01 01 02 02 01 00 79 01 03 05 01 01 01 02 02 01 00 79 01 02 03 03 01 01 "
+            "01 01 00 01 02 01 01 02 03 00 6F 6E 65 01 02 02 03 00 74 77 6F 01 01 02 01 00 67 01 02 01 05 01 "
+            "06 01 01 01 03 01 01 01 07 01 01 01 04 01 01 01 01 0C 01 01 01 02 2C 01 01 0F 01 0A 01 02 02 00 "
+            "68 69 01 3F 05 04 00 00 00 3F 04 00 00 80 BF 01 07 01 08 00 00 00 00 00 00 04 40 01 02 01 08 F9 "
+            "FF FF FF FF FF FF FF 01 12 01 01 02 01 04 01 05 | 01 02 01 00 50 01 53 FF FF FF FF 03 01 C8 FB "
+            "02 D4 FE 02 60 EA 02 57 5B 04 90 EE FE FF 04 00 28 6B EE 08 00 00 00 00 00 FF FF FF 08 FF FF FF "
+            "FF FF FF FF FF 04 00 00 A0 3F 08 00 00 00 00 00 00 04 C0 00 00 00 00 00 00 00 00 39 30 00 00 00 "
+            "00 00 00 08 80 00 B7 96 AB 49 DE 08 02 06 00 E6 96 87 E5 AD 97 00 01 07 01 C8 01 50 03 01 03 04 "
+            "FC FF FF FF 01 3F 07 04 00 00 80 3F 04 00 00 00 40 04 00 00 40 40 01 4F 01 01 09 01 52 03 02 04 "
+            "00 77 6F 6F 66 01 04 01 03 01 01 04 FE FF FF FF 01 03 01 02 02 01 00 61 00 01 03 09 08 07 01 02 "
+            "01 01 01 07 01 03 05 01 4F 01 01 01 01 4F 02 02 01 00 79 01 03 05 01 4F 01 01 01 01 4F 02 02 01 "
+            "00 79 01 02 03 01 50 03 01 01 01 01 01 50 00 01 02 01 01 02 03 00 6F 6E 65 01 02 02 03 00 74 77 "
+            "6F 01 01 02 01 00 67 01 02 01 05 01 06 01 01 01 03 01 01 01 07 01 01 01 04 01 4F 01 01 01 01 0C "
+            "01 01 01 02 2C 01 01 0F 01 0A 01 02 02 00 68 69 01 3F 05 04 00 00 00 3F 04 00 00 80 BF 01 07 01 "
+            "08 00 00 00 00 00 00 04 40 01 02 01 08 F9 FF FF FF FF FF FF FF 01 12 01 01 02 01 04 01 05 | 02 "
+            "01 00 50 01 53 FF FF FF FF 03 01 C8 FB 02 D4 FE 02 60 EA 02 57 5B 04 90 EE FE FF 04 00 28 6B EE "
+            "08 00 00 00 00 00 FF FF FF 08 FF FF FF FF FF FF FF FF 04 00 00 A0 3F 08 00 00 00 00 00 00 04 C0 "
+            "00 00 00 00 00 00 00 00 39 30 00 00 00 00 00 00 08 80 00 B7 96 AB 49 DE 08 02 06 00 E6 96 87 E5 "
+            "AD 97 00 01 07 01 C8 03 01 03 04 FC FF FF FF 07 04 00 00 80 3F 04 00 00 00 40 04 00 00 40 40 01 "
+            "01 09 01 01 04 01 03 01 01 04 FE FF FF FF 01 03 01 02 02 01 00 61 00 01 03 09 08 07 01 02 01 01 "
+            "01 07 01 03 05 01 01 01 02 02 01 00 79 01 03 05 01 01 01 02 02 01 00 79 01 02 03 03 01 01 01 01 "
+            "00 01 02 01 01 02 03 00 6F 6E 65 01 02 02 03 00 74 77 6F 01 01 02 01 00 67 01 02 01 05 01 06 01 "
+            "01 01 03 01 01 01 07 01 01 01 04 01 01 01 01 0C | 01 53 FF FF FF FF 03 01 C8 FB 02 D4 FE 02 60 "
+            "EA 02 57 5B 04 90 EE FE FF 04 00 28 6B EE 08 00 00 00 00 00 FF FF FF 08 FF FF FF FF FF FF FF FF "
+            "04 00 00 A0 3F 08 00 00 00 00 00 00 04 C0 00 00 00 00 00 00 00 00 39 30 00 00 00 00 00 00 08 80 "
+            "00 B7 96 AB 49 DE 08 02 06 00 E6 96 87 E5 AD 97 00 01 07 01 C8 01 50 03 01 03 04 FC FF FF FF 01 "
+            "3F 07 04 00 00 80 3F 04 00 00 00 40 04 00 00 40 40 01 4F 01 01 09 01 52 03 02 04 00 77 6F 6F 66 "
+            "01 04 01 03 01 01 04 FE FF FF FF 01 03 01 02 02 01 00 61 00 01 03 09 08 07 01 02 01 01 01 07 01 "
+            "03 05 01 4F 01 01 01 01 4F 02 02 01 00 79 01 03 05 01 4F 01 01 01 01 4F 02 02 01 00 79 01 02 03 "
+            "01 50 03 01 01 01 01 01 50 00 01 02 01 01 02 03 00 6F 6E 65 01 02 02 03 00 74 77 6F 01 01 02 01 "
+            "00 67 01 02 01 05 01 06 01 01 01 03 01 01 01 07 01 01 01 04 01 4F 01 01 01 01 0C");
+}
+
+// (Run in a process of its own: the pool keeps the kind of a waiting segment.)
+TEST_F(NetConvertBinaryBodies, EveryFormKeepsItsBytesPacked) {
+  BufferPool::Version(System::SegmentVersion::Version2);
+  EXPECT_EQ(EveryFormBytes(),
+            "01 49 01 50 53 FF FF FF FF 03 01 C8 FB D4 FE 4A 60 EA 57 5B 90 EE FE FF 44 00 28 6B EE 00 00 00 "
+            "00 00 FF FF FF 48 FF FF FF FF FF FF FF FF 00 00 A0 3F 88 00 00 00 00 00 00 04 C0 00 00 00 00 00 "
+            "00 00 00 39 30 00 00 00 00 00 00 80 00 B7 96 AB 49 DE 08 01 06 E6 96 87 E5 AD 97 09 07 C8 03 21 "
+            "03 FC FF FF FF 07 24 00 00 80 3F 00 00 00 40 0C 00 00 40 40 01 09 01 09 04 03 21 01 FE FF FF FF "
+            "09 03 02 01 01 61 09 03 09 08 07 02 09 01 07 09 03 05 01 01 02 09 01 79 03 05 01 09 01 02 01 79 "
+            "09 02 03 03 01 09 01 00 02 09 01 03 6F 6E 65 09 02 03 74 77 6F 09 01 01 67 09 02 05 09 06 01 09 "
+            "03 01 09 07 01 09 04 01 01 49 0C 01 01 2C 01 15 0F 0A 01 02 68 69 91 3F 05 00 00 00 3F 00 00 80 "
+            "BF 61 07 01 00 00 00 00 00 00 04 40 02 01 18 F9 FF FF FF FF FF FF FF 12 01 09 02 04 01 05 | 01 "
+            "49 01 50 53 FF FF FF FF 03 01 C8 FB D4 FE 4A 60 EA 57 5B 90 EE FE FF 44 00 28 6B EE 00 00 00 00 "
+            "00 FF FF FF 48 FF FF FF FF FF FF FF FF 00 00 A0 3F 88 00 00 00 00 00 00 04 C0 00 00 00 00 00 00 "
+            "00 00 39 30 00 00 00 00 00 00 80 00 B7 96 AB 49 DE 08 01 06 E6 96 87 E5 AD 97 49 07 C8 50 03 61 "
+            "03 FC FF FF FF 3F 07 24 00 00 80 3F 00 00 00 40 2C 00 00 40 40 4F 01 09 25 52 03 04 77 6F 6F 66 "
+            "04 09 03 01 0C FE FF FF FF 03 09 02 01 61 08 03 09 08 07 09 02 01 49 07 03 05 4F 01 29 01 4F 02 "
+            "01 79 29 03 05 4F 01 01 25 4F 02 01 79 02 03 25 50 03 01 01 25 50 00 02 01 09 03 6F 6E 65 02 09 "
+            "03 74 77 6F 01 09 01 67 02 09 05 06 09 01 03 09 01 07 49 01 04 4F 01 49 01 0C 01 01 2A 2C 01 0F "
+            "0A 01 89 02 68 69 3F 05 00 00 00 3F 0C 00 00 80 BF 07 01 18 00 00 00 00 00 00 04 40 02 01 18 F9 "
+            "FF FF FF FF FF FF FF 12 01 09 02 04 01 05 | 49 01 50 53 FF FF FF FF 03 01 C8 FB D4 FE 4A 60 EA "
+            "57 5B 90 EE FE FF 44 00 28 6B EE 00 00 00 00 00 FF FF FF 48 FF FF FF FF FF FF FF FF 00 00 A0 3F "
+            "88 00 00 00 00 00 00 04 C0 00 00 00 00 00 00 00 00 39 30 00 00 00 00 00 00 80 00 B7 96 AB 49 DE "
+            "08 01 06 E6 96 87 E5 AD 97 09 07 C8 03 21 03 FC FF FF FF 07 24 00 00 80 3F 00 00 00 40 0C 00 00 "
+            "40 40 01 09 01 09 04 03 21 01 FE FF FF FF 09 03 02 01 01 61 09 03 09 08 07 02 09 01 07 09 03 05 "
+            "01 01 02 09 01 79 03 05 01 09 01 02 01 79 09 02 03 03 01 09 01 00 02 09 01 03 6F 6E 65 09 02 03 "
+            "74 77 6F 09 01 01 67 09 02 05 09 06 01 09 03 01 09 07 01 09 04 01 01 01 0C | A9 53 FF FF FF FF "
+            "03 01 C8 FB D4 FE 60 EA 57 5B 24 90 EE FE FF 00 28 6B EE 88 00 00 00 00 00 FF FF FF FF FF FF FF "
+            "FF FF FF FF 44 00 00 A0 3F 00 00 00 00 00 00 04 C0 00 00 00 00 00 00 00 00 39 30 00 00 00 00 00 "
+            "00 18 80 00 B7 96 AB 49 DE 08 06 E6 96 87 E5 AD 97 08 07 29 C8 50 03 03 8C FC FF FF FF 3F 07 00 "
+            "00 80 3F 64 00 00 00 40 00 00 40 40 4F 01 29 09 52 03 04 77 6F 6F 66 09 04 03 21 01 FE FF FF FF "
+            "09 03 02 01 01 61 09 03 09 08 07 02 09 01 07 29 03 05 4F 01 01 25 4F 02 01 79 03 05 25 4F 01 01 "
+            "4F 02 49 01 79 02 03 50 03 49 01 01 50 00 09 02 01 09 03 6F 6E 65 02 09 03 74 77 6F 01 09 01 67 "
+            "02 09 05 06 09 01 03 09 01 07 49 01 04 4F 01 09 01 0C");
+}
+
 }  // namespace
 }  // namespace Net::Serialize

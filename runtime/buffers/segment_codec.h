@@ -9,7 +9,8 @@
 // - A writer or reader takes the segment's Position (and, packed, the open
 //   record) when it is made and works on its own copy; Commit() stores it
 //   back, and so does the destructor. Between its making and Commit() the
-//   segment must not be used directly. Make one per message and drop it
+//   segment must not be used directly; after such use, Reload() takes its
+//   state again. Make one per message and drop it
 //   (or Commit) before handing the segment on.
 // - The packed writer keeps the open record byte in a register and stores
 //   it when the record closes or at Commit(); Buffer holds it from then.
@@ -76,6 +77,9 @@ class SegmentWriter {
     }
   }
   int32_t Position() const noexcept { return static_cast<int32_t>(pos_); }
+  // Takes the segment's state again after it was used directly (following
+  // a Commit()).
+  void Reload() noexcept { Load(); }
 
   // ---- single values ----
   void WriteByte(uint8_t v) { Raw1(v); }
@@ -332,15 +336,7 @@ class SegmentReader {
  public:
   explicit SegmentReader(S& segment) : seg_(segment) {
     detail::CheckCodecKind<S>(segment);
-    const Net::Array<uint8_t>& buf = seg_.buffer_;
-    b_ = buf.IsNull() ? nullptr : buf.data();
-    cap_ = buf.IsNull() ? 0 : static_cast<int64_t>(buf.size());
-    pos_ = seg_.position_;
-    if constexpr (kPacked) {
-      rec_ = seg_.recordIndex_;
-      bit_ = seg_.recordBitIndex_;
-      recByte_ = rec_ >= 0 && rec_ < cap_ ? b_[rec_] : 0;
-    }
+    Reload();
   }
   SegmentReader(const SegmentReader&) = delete;
   SegmentReader& operator=(const SegmentReader&) = delete;
@@ -354,6 +350,19 @@ class SegmentReader {
     }
   }
   int32_t Position() const noexcept { return static_cast<int32_t>(pos_); }
+  // Takes the segment's state again after it was used directly (following
+  // a Commit()).
+  void Reload() noexcept {
+    const Net::Array<uint8_t>& buf = seg_.buffer_;
+    b_ = buf.IsNull() ? nullptr : buf.data();
+    cap_ = buf.IsNull() ? 0 : static_cast<int64_t>(buf.size());
+    pos_ = seg_.position_;
+    if constexpr (kPacked) {
+      rec_ = seg_.recordIndex_;
+      bit_ = seg_.recordBitIndex_;
+      recByte_ = rec_ >= 0 && rec_ < cap_ ? b_[rec_] : 0;
+    }
+  }
   // Bytes from Position to the end of Buffer.
   int64_t BytesLeft() const noexcept { return (pos_ < 0 || pos_ > cap_) ? 0 : cap_ - pos_; }
 
