@@ -683,7 +683,7 @@ void ClientBase::NetworkUpdate() {
       }
       OnInvokeRpc(*data);
     } catch (...) {
-      LogInvokeFailure(method, std::current_exception());
+      Share::RpcHelper::LogInvokeError(method, std::current_exception());
     }
   }
 }

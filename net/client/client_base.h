@@ -407,8 +407,6 @@ class ClientBase : public INetClient,
   void RemoveRpcInternal(const Net::Object& target);
   // The per-method step: command-10 entries run here, the others queue.
   void AddRpcWorkQueue(const Share::RpcEntries& methods, const Share::NetPlayerPtr& client, const RPCModel& model);
-  // The invocation step's two failure texts, by the method's simple name.
-  static void LogInvokeFailure(const std::string& method, const std::exception_ptr& error);
   // The dispatch's three warnings.
   void RpcLog(int32_t log, const Share::NetPlayerPtr& client, const RPCModel& model);
   template <typename F>

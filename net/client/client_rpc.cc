@@ -11,7 +11,6 @@
 #include "platform/reflection/registry.h"
 #include "platform/text/format.h"
 #include "platform/text/to_text.h"
-#include "serialize/net_cmd.h"
 
 namespace Net::Client {
 
@@ -26,17 +25,6 @@ std::string ClassName(const std::type_info& t) {
 }
 
 }  // namespace
-
-void ClientBase::LogInvokeFailure(const std::string& method, const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const TargetParameterCountError& e) {
-    NDebug::LogError("参数不匹配! 请检查服务器Send或SendRT时的参数是否与" + method +
-                     "方法的参数类型一致? 参数类型必须一致性! 详细信息:" + e.FullText());
-  } catch (...) {
-    NDebug::LogError(method + "方法内部发生错误! 详细信息:" + ExceptionText(std::current_exception()));
-  }
-}
 
 void ClientBase::InstallRpcDefaults() {
   InstallRpcHooks(true, true, true);
@@ -102,47 +90,11 @@ void ClientBase::PushRpcData(const RPCModel& model) {
 }
 
 void ClientBase::AddRpcWorkQueue(const Share::RpcEntries& methods, const Share::NetPlayerPtr&, const RPCModel& model) {
-  for (const auto& entry : methods) {
-    if (!entry) continue;
-    if (entry->cmd() == Share::NetCmd::ThreadRpc) {
-      // Caught alone, so one throwing method does not lose the entries after it.
-      try {
-        if (model.pars.IsNull()) {
-          entry->Invoke(std::span<const Net::Object>());
-        } else {
-          entry->Invoke(std::span<const Net::Object>(model.pars.data(), static_cast<size_t>(model.pars.Length())));
-        }
-      } catch (...) {
-        const MethodInfo* m = entry->method();
-        LogInvokeFailure(m != nullptr ? m->Name() : std::string(), std::current_exception());
-      }
-    } else {
-      rpcWorkQueue_.Enqueue(entry->MakeData(model.pars));
-    }
-  }
+  Share::RpcHelper::RunOrQueue(methods, model, rpcWorkQueue_);
 }
 
 void ClientBase::RpcLog(int32_t log, const Share::NetPlayerPtr&, const RPCModel& model) {
-  switch (log) {
-    case 0: {
-      const std::string hash = ToText(static_cast<int32_t>(model.methodHash));
-      NDebug::LogWarning("[mask:" + hash + "]的远程方法未被收集!请定义[Rpc(hash = " + hash +
-                         ")] void xx方法和参数, 并使用client.AddRpc方法收集rpc方法!");
-      break;
-    }
-    case 1: {
-      const std::string func = model.func.value_or("");
-      NDebug::LogWarning(func + "的远程方法未被收集!请定义[Rpc]void " + func +
-                         "方法和参数, 并使用client.AddRpc方法收集rpc方法!");
-      break;
-    }
-    case 2:
-      NDebug::LogWarning(model.ToString() +
-                         "的远程方法未被收集!请定义[Rpc]void xx方法和参数, 并使用client.AddRpc方法收集rpc方法!");
-      break;
-    default:
-      break;
-  }
+  Share::RpcHelper::LogWarning(log, model);
 }
 
 }  // namespace Net::Client

@@ -13,8 +13,10 @@
 // releasing the lock, so a method run inline may register or remove.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "net/rpc/rpc_handler.h"
@@ -50,6 +52,16 @@ class RpcHelper {
   static void RemoveRpc(IRpcHandler& handle, const Net::Object& target);
   static void Invoke(IRpcHandler& handle, const NetPlayerPtr& client, const RPCModel& model, const InvokeAction& action,
                      const LogAction& log);
+
+  // The per-method step shared by the client and the typed adapter: a
+  // command-10 entry runs here (a failure is logged and the next entry goes
+  // on), any other becomes its own queued invocation on `queue`.
+  static void RunOrQueue(const RpcEntries& methods, const RPCModel& model, RpcDataQueue& queue);
+  // The invocation step's two failure texts, by the method's simple name.
+  static void LogInvokeError(const std::string& method, const std::exception_ptr& error);
+  // The dispatch's three warnings (0: no body for the hash, 1: none for the
+  // name, 2: a body without targets).
+  static void LogWarning(int32_t log, const RPCModel& model);
 
   // The body under a name or a hash, created when absent (under the lock).
   static std::shared_ptr<RPCMethodBody> GetOrAddBody(IRpcHandler& handle, const std::string& name);
