@@ -257,6 +257,45 @@ class ClientBase : public INetClient,
   // The default execute hook: the built-in dispatch.
   void PushRpcData(const RPCModel& model);
 
+  // ---- request/response calls ----
+  // Sends the request (SendRT) and waits for a reply under the reply name
+  // or hash, checked once per engine frame by posted work
+  // (Engine::MainThreadContext::Post; without a running world the wait
+  // starts with the next world's first frame). The task completes with the
+  // call's RPCModelTask, completed or left at its deadline. Time-out -1 is
+  // 2147483647 ms, 0 is 5000 ms.
+  using CallTask = Net::Task<std::shared_ptr<Share::RPCModelTask>>;
+  CallTask Call(std::string_view funcAndCb, Net::Array<Net::Object> pars);
+  CallTask Call(std::string_view funcAndCb, int32_t timeoutMilliseconds, Net::Array<Net::Object> pars);
+  CallTask Call(std::string_view funcAndCb, int32_t timeoutMilliseconds, bool intercept, Net::Array<Net::Object> pars);
+  CallTask Call(uint8_t cmd, std::string_view funcAndCb, int32_t timeoutMilliseconds, Net::Array<Net::Object> pars);
+  CallTask Call(uint8_t cmd, std::string_view funcAndCb, int32_t timeoutMilliseconds, bool intercept,
+                Net::Array<Net::Object> pars);
+  CallTask Call(std::string_view func, std::string_view callbackFunc, Net::Array<Net::Object> pars);
+  CallTask Call(std::string_view func, std::string_view callbackFunc, int32_t timeoutMilliseconds,
+                Net::Array<Net::Object> pars);
+  CallTask Call(std::string_view func, std::string_view callbackFunc, int32_t timeoutMilliseconds, bool intercept,
+                Net::Array<Net::Object> pars);
+  CallTask Call(uint8_t cmd, std::string_view func, std::string_view callbackFunc, int32_t timeoutMilliseconds,
+                Net::Array<Net::Object> pars);
+  CallTask Call(uint8_t cmd, std::string_view func, std::string_view callbackFunc, int32_t timeoutMilliseconds,
+                bool intercept, Net::Array<Net::Object> pars);
+  CallTask Call(Share::RpcHash funcAndCb, Net::Array<Net::Object> pars);
+  CallTask Call(Share::RpcHash funcAndCb, int32_t timeoutMilliseconds, Net::Array<Net::Object> pars);
+  CallTask Call(Share::RpcHash funcAndCb, int32_t timeoutMilliseconds, bool intercept, Net::Array<Net::Object> pars);
+  CallTask Call(uint8_t cmd, Share::RpcHash funcAndCb, int32_t timeoutMilliseconds, Net::Array<Net::Object> pars);
+  CallTask Call(uint8_t cmd, Share::RpcHash funcAndCb, int32_t timeoutMilliseconds, bool intercept,
+                Net::Array<Net::Object> pars);
+  CallTask Call(Share::RpcHash func, Share::RpcHash callbackFunc, Net::Array<Net::Object> pars);
+  CallTask Call(Share::RpcHash func, Share::RpcHash callbackFunc, int32_t timeoutMilliseconds,
+                Net::Array<Net::Object> pars);
+  CallTask Call(Share::RpcHash func, Share::RpcHash callbackFunc, int32_t timeoutMilliseconds, bool intercept,
+                Net::Array<Net::Object> pars);
+  CallTask Call(uint8_t cmd, Share::RpcHash func, Share::RpcHash callbackFunc, int32_t timeoutMilliseconds,
+                Net::Array<Net::Object> pars);
+  CallTask Call(uint8_t cmd, Share::RpcHash func, Share::RpcHash callbackFunc, int32_t timeoutMilliseconds,
+                bool intercept, Net::Array<Net::Object> pars);
+
   // ---- connecting ----
   Net::Task<bool> Connect();
   Net::Task<bool> Connect(std::function<void(bool)> result);
@@ -401,6 +440,9 @@ class ClientBase : public INetClient,
     RpcTaskRegisterHook rpcTaskRegister;
   };
   std::shared_ptr<const Hooks> GetHooks() const;
+  // The routine every Call form ends in.
+  CallTask Call(uint8_t cmd, std::string_view func, std::string_view callbackFunc, uint16_t methodHash,
+                uint16_t callbackFunc1, int32_t timeoutMilliseconds, bool intercept, Net::Array<Net::Object> pars);
   // Installs the chosen default RPC hooks where unset.
   void InstallRpcHooks(bool add, bool execute, bool remove);
   void AddRpcInternal(const Net::Object& target, bool append, const Share::SyncVarCollect& onSyncVarCollect);
