@@ -52,24 +52,11 @@ std::shared_ptr<RPCPTR> MakeRPCPTR(const MethodInfo& method, uint8_t cmd) {
 
 RPCDataPtr::RPCDataPtr(Net::Object target_, const MethodInfo* method_, std::shared_ptr<RPCPTR> ptr_,
                        Net::Array<Net::Object> pars_)
-    : name(method_ != nullptr ? method_->SignatureText() : std::string()),
-      target(std::move(target_)),
-      method(method_),
-      ptr(std::move(ptr_)),
-      pars(std::move(pars_)) {}
+    : RPCData(std::move(target_), method_, std::move(pars_)), ptr(std::move(ptr_)) {}
 
 void RPCDataPtr::Invoke() {
   if (ptr) ptr->Invoke(target, View(pars));
 }
-
-std::string RPCDataPtr::MethodName() const { return method != nullptr ? method->Name() : std::string(); }
-
-std::string RPCDataPtr::TargetTypeName() const {
-  const Type* t = target.GetType();
-  return t != nullptr ? t->FullName() : std::string();
-}
-
-std::string RPCDataPtr::ToString() const { return Format("{0}->{1}", target.ToString(), name); }
 
 RPCMethodPtr::RPCMethodPtr(Net::Object target, const MethodInfo* method, uint8_t cmd, std::shared_ptr<RPCPTR> ptr)
     : target_(std::move(target)), method_(method), cmd_(cmd), ptr_(std::move(ptr)) {}

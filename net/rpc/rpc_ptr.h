@@ -61,24 +61,17 @@ class RPCPTRMethod : public RPCPTR {
 // and with more than 11 parameters is refused (ArgumentError naming it).
 std::shared_ptr<RPCPTR> MakeRPCPTR(const MethodInfo& method, uint8_t cmd);
 
-class RPCDataPtr : public Client::IRPCData {
+// The typed queued invocation: RPCData's fields and texts, run through the
+// invoker.
+class RPCDataPtr : public RPCData {
  public:
   RPCDataPtr() = default;
   RPCDataPtr(Net::Object target, const MethodInfo* method, std::shared_ptr<RPCPTR> ptr, Net::Array<Net::Object> pars);
 
-  std::string name;  // the method's signature text
-  Net::Object target;
-  const MethodInfo* method = nullptr;
   std::shared_ptr<RPCPTR> ptr;
-  Net::Array<Net::Object> pars;
 
   // Runs the invoker on the target when it is set.
   void Invoke() override;
-  std::string MethodName() const override;
-  std::string MethodText() const override { return name; }
-  std::string TargetTypeName() const override;
-  // "{0}->{1}": target, name.
-  std::string ToString() const;
 };
 
 class RPCMethodPtr : public IRPCMethod {
