@@ -213,6 +213,14 @@ BRENNICK_CLIENT_HOOK(OnRemoveRpc, RemoveRpcHook, removeRpc)
 BRENNICK_CLIENT_HOOK(OnRpcTaskRegister, RpcTaskRegisterHook, rpcTaskRegister)
 #undef BRENNICK_CLIENT_HOOK
 
+void ClientBase::InstallRpcHooks(bool add, bool execute, bool remove) {
+  ChangeHooks([&](Hooks& h) {
+    if (add && !h.addRpc) h.addRpc = AddRpcHook(this, &ClientBase::AddRpcInternal);
+    if (execute && !h.rpcExecute) h.rpcExecute = RpcExecuteHook(this, &ClientBase::PushRpcData);
+    if (remove && !h.removeRpc) h.removeRpc = RemoveRpcHook(this, &ClientBase::RemoveRpcInternal);
+  });
+}
+
 Net::Array<uint8_t> ClientBase::OnSerializeRpcInternal(const RPCModel& model) {
   return Serialize::NetConvert::Serialize(model, nullptr, false);
 }
@@ -819,20 +827,17 @@ void ClientBase::NetworkUpdate() {
     const std::string method = data->MethodName();
     try {
       if (LogRpc()) {
-        std::string file, line;
+        std::string file, line = "0";
         SequencePoint point;
         if (ScriptHelper::Cache().TryGetValue(data->TargetTypeName() + "." + method, point)) {
           file = point.FilePath.value_or("");
           line = ToText(point.StartLine);
         }
-        NDebug::Log(Format("RPC:{0} () (at {1}:{2}) \n", method, file, line));
+        NDebug::Log(Format("RPC:{0} () (at {1}:{2}) \n", data->MethodText(), file, line));
       }
       OnInvokeRpc(*data);
-    } catch (const TargetParameterCountError& e) {
-      NDebug::LogError("参数不匹配! 请检查服务器Send或SendRT时的参数是否与" + method +
-                       "方法的参数类型一致? 参数类型必须一致性! 详细信息:" + e.FullText());
     } catch (...) {
-      NDebug::LogError(method + "方法内部发生错误! 详细信息:" + Text(std::current_exception()));
+      Share::RpcHelper::LogInvokeError(method, std::current_exception());
     }
   }
 }

@@ -38,10 +38,13 @@
 #include "net/protocol/adapter_interfaces.h"
 #include "net/protocol/protocol_records.h"
 #include "net/rlp/irlp.h"
+#include "net/rpc/rpc_handler.h"
+#include "net/rpc/rpc_helper.h"
 #include "platform/core/delegate.h"
 #include "platform/core/event.h"
 #include "platform/net/socket.h"
 #include "platform/net/socket_factory.h"
+#include "platform/reflection/registry.h"
 #include "platform/threading/executor.h"
 #include "platform/threading/task.h"
 #include "platform/threading/thread.h"
@@ -67,7 +70,10 @@ struct ClientServices {
   std::shared_ptr<SocketFactory> sockets;  // null: SocketFactory::Posix()
 };
 
-class ClientBase : public INetClient, public ISendHandle, public std::enable_shared_from_this<ClientBase> {
+class ClientBase : public INetClient,
+                   public ISendHandle,
+                   public Share::IRpcHandler,
+                   public std::enable_shared_from_this<ClientBase> {
  public:
   using Action = std::function<void()>;
   using RPCModel = Share::RPCModel;
@@ -155,7 +161,7 @@ class ClientBase : public INetClient, public ISendHandle, public std::enable_sha
   // The send queue now (a fresh one replaces it on loss, reconnection and close).
   std::shared_ptr<QueueSafe<RPCModel>> RpcModels() const;
   QueueSafe<Action>& WorkerQueue() noexcept { return workerQueue_; }
-  QueueSafe<std::shared_ptr<IRPCData>>& RpcWorkQueue() noexcept { return rpcWorkQueue_; }
+  QueueSafe<std::shared_ptr<IRPCData>>& RpcWorkQueue() noexcept override { return rpcWorkQueue_; }
   ListSafe<Share::Operation>& Operations() noexcept { return operations_; }
   // The four timer event ids.
   int32_t SingleThreadEventId() const noexcept { return singleThreadEvent_.load(); }
@@ -217,6 +223,78 @@ class ClientBase : public INetClient, public ISendHandle, public std::enable_sha
   void OnRemoveRpc(RemoveRpcHook hook);
   RpcTaskRegisterHook OnRpcTaskRegister() const;
   void OnRpcTaskRegister(RpcTaskRegisterHook hook);
+
+  // ---- RPC registry (net/client/client_rpc.cc) ----
+  // The tables (IRpcHandler); their lock is RpcSyncRoot(), the client's
+  // SyncRoot().
+  Share::RpcNameTable& RpcDic() override { return rpcDic_; }
+  Share::RpcHashTable& RpcHashDic() override { return rpcHashDic_; }
+  Share::MemberInfoTable& MemberInfos() override { return memberInfos_; }
+  Share::RpcTargetTable& RpcTargetHash() override { return rpcTargetHash_; }
+  Share::SyncVarTable& SyncVarDic() override { return syncVarDic_; }
+  std::recursive_mutex& RpcSyncRoot() override { return syncRoot_; }
+  uint32_t RpcTick() const override { return clock_.NowMs(); }
+  // Registers the target's marked methods (a boxed class instance, held
+  // alive by the tables until RemoveRpc). Goes through OnAddRpcHandle.
+  void AddRpc(const Net::Object& target, bool append = false, const Share::SyncVarCollect& onSyncVarCollect = {});
+  template <typename T>
+  void AddRpc(const std::shared_ptr<T>& target, bool append = false,
+              const Share::SyncVarCollect& onSyncVarCollect = {}) {
+    AddRpc(Net::Object::Box(target), append, onSyncVarCollect);
+  }
+  void AddRpcHandle(const Net::Object& target);
+  void AddRpcHandle(const Net::Object& target, bool append, const Share::SyncVarCollect& onSyncVarCollect);
+  void BindRpc(const Net::Object& target);
+  // Goes through OnRemoveRpc.
+  void RemoveRpc(const Net::Object& target) override;
+  template <typename T>
+  void RemoveRpc(const std::shared_ptr<T>& target) {
+    RemoveRpc(Net::Object::Box(target));
+  }
+  // Runs an RPC locally as if received, straight through PushRpcData.
+  void DispatchRpc(std::string_view func, Net::Array<Net::Object> pars);
+  void DispatchRpc(Share::RpcHash hash, Net::Array<Net::Object> pars);
+  // The default execute hook: the built-in dispatch.
+  void PushRpcData(const RPCModel& model);
+
+  // ---- request/response calls ----
+  // Sends the request (SendRT) and waits for a reply under the reply name
+  // or hash, checked once per engine frame by posted work
+  // (Engine::MainThreadContext::Post; without a running world the wait
+  // starts with the next world's first frame). The task completes with the
+  // call's RPCModelTask, completed or left at its deadline. Time-out -1 is
+  // 2147483647 ms, 0 is 5000 ms.
+  using CallTask = Net::Task<std::shared_ptr<Share::RPCModelTask>>;
+  CallTask Call(std::string_view funcAndCb, Net::Array<Net::Object> pars);
+  CallTask Call(std::string_view funcAndCb, int32_t timeoutMilliseconds, Net::Array<Net::Object> pars);
+  CallTask Call(std::string_view funcAndCb, int32_t timeoutMilliseconds, bool intercept, Net::Array<Net::Object> pars);
+  CallTask Call(uint8_t cmd, std::string_view funcAndCb, int32_t timeoutMilliseconds, Net::Array<Net::Object> pars);
+  CallTask Call(uint8_t cmd, std::string_view funcAndCb, int32_t timeoutMilliseconds, bool intercept,
+                Net::Array<Net::Object> pars);
+  CallTask Call(std::string_view func, std::string_view callbackFunc, Net::Array<Net::Object> pars);
+  CallTask Call(std::string_view func, std::string_view callbackFunc, int32_t timeoutMilliseconds,
+                Net::Array<Net::Object> pars);
+  CallTask Call(std::string_view func, std::string_view callbackFunc, int32_t timeoutMilliseconds, bool intercept,
+                Net::Array<Net::Object> pars);
+  CallTask Call(uint8_t cmd, std::string_view func, std::string_view callbackFunc, int32_t timeoutMilliseconds,
+                Net::Array<Net::Object> pars);
+  CallTask Call(uint8_t cmd, std::string_view func, std::string_view callbackFunc, int32_t timeoutMilliseconds,
+                bool intercept, Net::Array<Net::Object> pars);
+  CallTask Call(Share::RpcHash funcAndCb, Net::Array<Net::Object> pars);
+  CallTask Call(Share::RpcHash funcAndCb, int32_t timeoutMilliseconds, Net::Array<Net::Object> pars);
+  CallTask Call(Share::RpcHash funcAndCb, int32_t timeoutMilliseconds, bool intercept, Net::Array<Net::Object> pars);
+  CallTask Call(uint8_t cmd, Share::RpcHash funcAndCb, int32_t timeoutMilliseconds, Net::Array<Net::Object> pars);
+  CallTask Call(uint8_t cmd, Share::RpcHash funcAndCb, int32_t timeoutMilliseconds, bool intercept,
+                Net::Array<Net::Object> pars);
+  CallTask Call(Share::RpcHash func, Share::RpcHash callbackFunc, Net::Array<Net::Object> pars);
+  CallTask Call(Share::RpcHash func, Share::RpcHash callbackFunc, int32_t timeoutMilliseconds,
+                Net::Array<Net::Object> pars);
+  CallTask Call(Share::RpcHash func, Share::RpcHash callbackFunc, int32_t timeoutMilliseconds, bool intercept,
+                Net::Array<Net::Object> pars);
+  CallTask Call(uint8_t cmd, Share::RpcHash func, Share::RpcHash callbackFunc, int32_t timeoutMilliseconds,
+                Net::Array<Net::Object> pars);
+  CallTask Call(uint8_t cmd, Share::RpcHash func, Share::RpcHash callbackFunc, int32_t timeoutMilliseconds,
+                bool intercept, Net::Array<Net::Object> pars);
 
   // ---- connecting ----
   Net::Task<bool> Connect();
@@ -341,9 +419,10 @@ class ClientBase : public INetClient, public ISendHandle, public std::enable_sha
  protected:
   explicit ClientBase(bool useStageThread = false, ClientServices services = {});
 
-  // The hooks the RPC registry installs at Connect when unset, and its own
-  // registration of this client as a target. Empty here.
-  virtual void InstallRpcDefaults() {}
+  // Installs the default RPC hooks that are unset and registers this
+  // client itself through a non-owning box (its own class must be
+  // registered; otherwise an error is logged and nothing is registered).
+  virtual void InstallRpcDefaults();
   // Applies a command-29 payload to the synchronized variables.
   virtual void OnSyncVarPayload(const Net::Array<uint8_t>&, int32_t, int32_t) {}
   // Commands 30 and 31 (file transfer), wired by the file services.
@@ -389,6 +468,17 @@ class ClientBase : public INetClient, public ISendHandle, public std::enable_sha
     RpcTaskRegisterHook rpcTaskRegister;
   };
   std::shared_ptr<const Hooks> GetHooks() const;
+  // The routine every Call form ends in.
+  CallTask Call(uint8_t cmd, std::string_view func, std::string_view callbackFunc, uint16_t methodHash,
+                uint16_t callbackFunc1, int32_t timeoutMilliseconds, bool intercept, Net::Array<Net::Object> pars);
+  // Installs the chosen default RPC hooks where unset.
+  void InstallRpcHooks(bool add, bool execute, bool remove);
+  void AddRpcInternal(const Net::Object& target, bool append, const Share::SyncVarCollect& onSyncVarCollect);
+  void RemoveRpcInternal(const Net::Object& target);
+  // The per-method step: command-10 entries run here, the others queue.
+  void AddRpcWorkQueue(const Share::RpcEntries& methods, const Share::NetPlayerPtr& client, const RPCModel& model);
+  // The dispatch's three warnings.
+  void RpcLog(int32_t log, const Share::NetPlayerPtr& client, const RPCModel& model);
   template <typename F>
   void ChangeHooks(F&& change);
   template <typename Op>
@@ -422,6 +512,11 @@ class ClientBase : public INetClient, public ISendHandle, public std::enable_sha
 
   QueueSafe<Action> workerQueue_;
   QueueSafe<std::shared_ptr<IRPCData>> rpcWorkQueue_;
+  Share::RpcNameTable rpcDic_;
+  Share::RpcHashTable rpcHashDic_;
+  Share::MemberInfoTable memberInfos_;
+  Share::RpcTargetTable rpcTargetHash_;
+  Share::SyncVarTable syncVarDic_;
   ListSafe<Share::Operation> operations_;
 
   std::atomic<NetworkState> networkState_{NetworkState::None};

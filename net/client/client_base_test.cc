@@ -591,7 +591,7 @@ TEST_F(ClientLifecycle, NetworkUpdateReportsRpcFailures) {
                   "详细信息:TargetParameterCountError: Parameter count mismatch."),
             1);
   EXPECT_EQ(Count("Hit方法内部发生错误! 详细信息:"), 1);
-  EXPECT_EQ(Count("RPC:Hit () (at :) \n"), 3);
+  EXPECT_EQ(Count("RPC:Hit () (at :0) \n"), 3);
 }
 
 Engine::Routine AwaitConnect(std::shared_ptr<TestClient> c, bool* done) {

@@ -71,6 +71,8 @@ class IRPCData {
  public:
   virtual ~IRPCData() = default;
   virtual std::string MethodName() const = 0;
+  // The method's text form for the LogRpc line (its signature text).
+  virtual std::string MethodText() const { return MethodName(); }
   virtual std::string TargetTypeName() const = 0;
   virtual void Invoke() = 0;
 };

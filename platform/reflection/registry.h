@@ -477,6 +477,18 @@ class ModuleBuilder {
   void* staging_;
 };
 
+// A field wrapper: a type that names its value type with
+// `using ReflectedValue = V;` and offers `V Get() const` and `void Set(V)`.
+// Such a field is registered as a field of type V, read through Get and
+// written through Set; FieldPointer<T, W>() still gives the wrapper's
+// pointer, and a mark's MakeFieldAccessor<T, W> receives it.
+template <typename W>
+concept ReflectedWrapper = requires(const W& cw, W& w) {
+  typename W::ReflectedValue;
+  { cw.Get() } -> std::convertible_to<typename W::ReflectedValue>;
+  w.Set(std::declval<typename W::ReflectedValue>());
+};
+
 template <typename T>
 class TypeBuilder {
  public:
@@ -576,6 +588,21 @@ class TypeBuilder {
   template <typename V, typename C, typename... X>
   requires std::is_same_v<C, T> TypeBuilder& Field(std::string_view name, V C::*p, X... extras) {
     using F = std::remove_cv_t<V>;
+    if constexpr (ReflectedWrapper<F>) {
+      // A wrapper field reads and writes its value type through Get/Set.
+      using W = typename F::ReflectedValue;
+      auto m = NewMember(MemberKind::Field, name, &TypeOf<W>);
+      m->get_ = [p](const void* self) { return Object::Box((static_cast<const T*>(self)->*p).Get()); };
+      if constexpr (!std::is_const_v<V>) {
+        m->set_ = [p](void* self, const Object& v) {
+          (static_cast<T*>(self)->*p).Set(detail::ArgAs<W>(v, ArgMode::Strict));
+        };
+      }
+      m->member_pointer_ = p;
+      (ApplyExtra<V>(*m, p, std::move(extras)), ...);
+      t_->fields_.push_back(std::move(m));
+      return *this;
+    }
     auto m = NewMember(MemberKind::Field, name, &TypeOf<F>);
     m->get_ = [p](const void* self) { return Object::Box(static_cast<const T*>(self)->*p); };
     if constexpr (!std::is_const_v<V>) {
