@@ -373,7 +373,9 @@ void AgreeWithModel(MakeKey makeKey, int keyRange) {
         const bool found = d.TryGetValue(key, v);
         auto it = model.find(id);
         ASSERT_EQ(found, it != model.end()) << step;
-        if (found) ASSERT_EQ(v, it->second) << step;
+        if (found) {
+          ASSERT_EQ(v, it->second) << step;
+        }
       }
     }
     ASSERT_EQ(d.Count(), static_cast<int32_t>(model.size()));

@@ -13,7 +13,7 @@ namespace {
 template <int... I>
 std::shared_ptr<RPCPTR> MakeArity(int n, std::integer_sequence<int, I...>) {
   std::shared_ptr<RPCPTR> out;
-  ((n == I + 1 ? (out = std::make_shared<RPCPTRN<I + 1>>(), true) : false) || ...);
+  (void)((n == I + 1 ? (out = std::make_shared<RPCPTRN<I + 1>>(), true) : false) || ...);
   return out;
 }
 
