@@ -32,6 +32,8 @@
 #include "platform/net/socket.h"
 #include "platform/threading/thread.h"
 #include "platform/time/clock.h"
+#include "runtime/buffers/segment.h"
+#include "serialize/operation.h"
 #include "serialize/rpc_model.h"
 #include "server/net_player.h"
 #include "server/net_scene.h"
@@ -158,6 +160,22 @@ class ServerCore {
   virtual bool IsOnline(std::string_view playerID, PlayerPtr& player);
   virtual bool CheckOnLinePlayers();
   void SetAttackProtect() {}
+
+  // ---- receive and send path seams (receive, command and send code) ----
+  // A chunk read from a stream socket: reassembled into frames.
+  virtual void ResolveBuffer(const PlayerPtr&, Net::System::Segment&) {}
+  // True when the transport took the entry itself (commands 20, 21).
+  virtual bool IsInternalCommand(const PlayerPtr&, const Net::Share::RPCModel&) { return false; }
+  // Seals a frame written from offset frame + head; the segment stays with the caller.
+  virtual Net::Array<uint8_t> PackData(Net::System::Segment&) { return {}; }
+  // Hands a sealed frame to the transport.
+  virtual void SendByteData(const PlayerPtr&, const Net::Array<uint8_t>&) {}
+
+  // ---- RPC and scene seams (scene and RPC code) ----
+  // Commands 1 and 2 of a logged-in player: the server's own RPC tables.
+  virtual void OnRpcExecute(const PlayerPtr&, const Net::Share::RPCModel&) {}
+  // A received operation list: the player's hook, else its scene.
+  virtual void OnOperationSync(const PlayerPtr&, const Net::Share::OperationList&) {}
 
   // The raw send: queues cmd and its bytes for the player; false when the
   // player is not connected or its queue is full.
