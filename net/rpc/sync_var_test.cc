@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -384,6 +388,22 @@ TEST(SyncVarHelpers, InitRunsOnlyTheHighestSortingOrder) {
   g_initRuns = 0;
   Share::SyncVarGetSetHelper::Init();
   EXPECT_EQ(g_initRuns, 100);
+}
+
+TEST(SyncVarHelpers, DynamicalCompilationReadsTheSourceAndCompilesNothing) {
+  std::vector<std::string> lines;
+  auto log = [&](const std::string& line) { lines.push_back(line); };
+  const auto dir = std::filesystem::temp_directory_path() / ("sync_var_test_" + ToText(static_cast<int64_t>(::getpid())));
+  std::filesystem::create_directories(dir);
+  const auto file = dir / "SyncVarHandler.cs";
+  Share::SyncVarGetSetHelper::DynamicalCompilation(file.string(), nullptr, log);
+  EXPECT_TRUE(lines.empty());  // no file: nothing
+  std::ofstream(file) << "/**class SyncVarHandlerGenerate {}*/ trailing";
+  Share::SyncVarGetSetHelper::DynamicalCompilation(file.string(), nullptr, log);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_THAT(lines[0], HasSubstr("No source compiler"));
+  EXPECT_THAT(lines[0], HasSubstr("(31 bytes of source)"));
+  std::filesystem::remove_all(dir);
 }
 
 // Command 29 both ways through the fake transports: one client's send step
