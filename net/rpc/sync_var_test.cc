@@ -55,6 +55,11 @@ struct Hero {
   void Hit(int32_t) {}
 };
 
+// A derived class: its own variable and the ones it inherits.
+struct Champion : Hero {
+  SyncField<int32_t> mana;
+};
+
 // A hook that names no method, and a synchronized property without a setter.
 struct BadHook {
   SyncField<int32_t> x;
@@ -116,6 +121,7 @@ void Register() {
           .Field("bag", &Hero::bag, SyncVar{.id = 3})
           .Field("level", &Hero::level)
           .Field("secret", &Hero::secret, SyncVar{.id = 6, .authorize = false});
+      m.Type<Champion>("SyncTest.Champion").Base<Hero>().DefaultCtor().Field("mana", &Champion::mana, SyncVar{.id = 7});
       m.Type<BadHook>("SyncTest.BadHook").DefaultCtor().Field("x", &BadHook::x, SyncVar{"Nope", 1});
       m.Type<ReadOnly>("SyncTest.ReadOnly").DefaultCtor().Property("Value", &ReadOnly::Value, SyncVar{.id = 1});
       m.Type<Empty>("SyncTest.Empty").DefaultCtor().Field("none", &Empty::none).Field("x", &Empty::x, SyncVar{.id = 9});
@@ -416,8 +422,8 @@ TEST(SyncVarClients, TwoClientsRelayTheirVariables) {
   auto b = TestClient::Create(clock, executor, true);
   ASSERT_TRUE(a->ConnectAndIdentify(1, "a"));
   ASSERT_TRUE(b->ConnectAndIdentify(2, "b"));
-  auto ha = std::make_shared<Hero>();
-  auto hb = std::make_shared<Hero>();
+  auto ha = std::make_shared<Champion>();
+  auto hb = std::make_shared<Champion>();
   a->AddRpc(ha);
   b->AddRpc(hb);
   a->WrittenEntries();
@@ -433,9 +439,12 @@ TEST(SyncVarClients, TwoClientsRelayTheirVariables) {
   };
   ha->hp.Set(21);
   ha->level->Set(3);
+  ha->mana.Set(40);
   EXPECT_EQ(relay(*a, *b), 1u);
   EXPECT_EQ(hb->hp.Get(), 21);
   EXPECT_EQ(hb->level->Value(), 3);
+  EXPECT_EQ(hb->mana.Get(), 40);
+  EXPECT_THAT(hb->changes, ElementsAre("hp 0->21"));  // the inherited hook, on the derived target
   // The values just received are held on b: nothing echoes back.
   EXPECT_EQ(relay(*b, *a), 0u);
   hb->name.Set("back");
