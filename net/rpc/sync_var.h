@@ -140,8 +140,11 @@ struct SyncValue {
   static void Write(System::Segment& segment, const V& value) {
     Serialize::NetConvertBinary::WriteObject(segment, DeclaredType(), Object::Box(value), false, true);
   }
+  // The all-absent body (a null value) reads as V's default.
   static V Read(System::Segment& segment) {
-    return Serialize::NetConvertBinary::ReadObject(segment, DeclaredType(), false, true).template To<V>();
+    Net::Object value = Serialize::NetConvertBinary::ReadObject(segment, DeclaredType(), false, true);
+    if (value.IsNull()) return V{};
+    return value.template To<V>();
   }
   // Change detection: V's operator==; lists by their elements.
   static bool Equal(const V& a, const V& b);

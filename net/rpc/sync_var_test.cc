@@ -260,6 +260,12 @@ TEST_F(SyncVars, AReceivedValueHoldsItsVariableAcrossTheWrap) {
 }
 
 TEST_F(SyncVars, ABatchStopsAtAnUnknownIdAndAtACutValue) {
+  // The all-absent body of a string (a null text) reads as "" and the
+  // next id stays in step.
+  twin->name.Set("old");
+  Apply(ToArray({1, 2, 0, 1, 1, 1, 1, 3}));
+  EXPECT_EQ(twin->name.Get(), "");
+  EXPECT_EQ(twin->hp.Get(), 3);
   // id 1 = 5, id 99 = 6, id 2 = "x": only id 1 applies.
   Apply(ToArray({1, 1, 1, 1, 5, 1, 99, 1, 1, 6, 1, 2, 1, 2, 1, 'x'}));
   EXPECT_EQ(twin->hp.Get(), 5);
