@@ -78,6 +78,16 @@ Net::Array<uint8_t> WriteFileChunk(uint32_t id, uint64_t total, std::string_view
   return guard->ToArray();
 }
 
+int64_t FileChunkSize(uint32_t id, uint64_t total, std::string_view name, uint32_t n) {
+  auto head = Writer(static_cast<int32_t>(FileChunkBound(name, 0)));
+  head->Write(id);
+  head->Write(total);
+  head->Write(name);
+  head->Write(n);
+  head->Flush();
+  return int64_t{head->Count()} + n;
+}
+
 Net::Array<uint8_t> WriteFileAck(uint32_t id) {
   auto guard = Writer(16);
   guard->Write(id);
@@ -178,6 +188,24 @@ IncomingFiles::Result IncomingFiles::Receive(const FileChunk& chunk, const Choos
   file->fileStream->Position(0);
   result.status = Status::Complete;
   return result;
+}
+
+std::string IncomingFiles::Describe(const Result& result, const FileChunk& chunk) {
+  switch (result.status) {
+    case Status::NoPath:
+      return FileMessages::Missing;
+    case Status::OverCap:
+      return Format("文件{0}的长度{1}超过上限{2}, 已丢弃!", chunk.name, chunk.total,
+                    NetSettings::ReceivedFileCap.Get());
+    case Status::TooMany:
+      return Format("同时接收的文件已达上限{0}, 文件{1}已丢弃!", NetSettings::MaxIncomingFiles.Get(), chunk.name);
+    case Status::PastTotal:
+      return Format("文件{0}的数据超出其长度{1}, 已丢弃!", chunk.name, chunk.total);
+    case Status::IOFailed:
+      return Format("文件{0}写入失败:{1}", chunk.name, result.error);
+    default:
+      return std::string();
+  }
 }
 
 void IncomingFiles::CloseAll() noexcept {

@@ -30,6 +30,13 @@
 
 namespace Net::Share {
 
+namespace FileMessages {
+// A chosen folder that does not exist, a received name that is refused.
+inline constexpr const char* Missing =
+    "文件不存在! 或者文件路径字符串编码错误! 提示:可以使用Notepad++查看, 编码是ANSI,不是UTF8";
+inline constexpr const char* Malformed = "文件数据段无效, 已丢弃!";
+}  // namespace FileMessages
+
 // One chunk as read; `data` points into the buffer given to ReadFileChunk.
 struct FileChunk {
   uint32_t id = 0;
@@ -49,6 +56,8 @@ Net::Array<uint8_t> WriteFileChunk(uint32_t id, uint64_t total, std::string_view
 Net::Array<uint8_t> WriteFileAck(uint32_t id);
 // At least the payload bytes of a chunk with this name and n data bytes.
 int64_t FileChunkBound(std::string_view name, int64_t n) noexcept;
+// The exact payload bytes of that chunk in the pool's segment kind.
+int64_t FileChunkSize(uint32_t id, uint64_t total, std::string_view name, uint32_t n);
 
 // A new transfer id: a process-wide counter, never 0.
 int32_t NextFileTransferId() noexcept;
@@ -86,6 +95,10 @@ class IncomingFiles {
   IncomingFiles(const IncomingFiles&) = delete;
   IncomingFiles& operator=(const IncomingFiles&) = delete;
   ~IncomingFiles() { CloseAll(); }
+
+  // The log text of a refusal (no peer prefix): every status but
+  // Acknowledge and Complete.
+  static std::string Describe(const Result& result, const FileChunk& chunk);
 
   // Writes one chunk. A new transfer opens its file for reading and writing,
   // truncated. A refused chunk changes nothing but, for a transfer already
