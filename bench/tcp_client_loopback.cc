@@ -276,7 +276,6 @@ Cell RunEnet(int connections, int payload, double seconds, bool check) {
   });
   struct Peer {
     uint32_t nextSeq = 0, expect = 0;
-    bool up = false;
   };
   std::vector<Peer> peers(static_cast<size_t>(connections));
   for (int i = 0; i < connections; ++i) {
@@ -290,38 +289,46 @@ Cell RunEnet(int connections, int payload, double seconds, bool check) {
   };
   ENetEvent e;
   int up = 0;
+  bool counting = false;
+  std::vector<int64_t> lat;
+  // Connects and echoes are handled alike: an echo that comes back while
+  // others still connect sends the next message too.
+  auto handle = [&](ENetEvent& ev) {
+    if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+      ++up;
+      for (int w = 0; w < kWindow; ++w) sendOne(ev.peer);
+      return;
+    }
+    if (ev.type != ENET_EVENT_TYPE_RECEIVE) return;
+    auto& st = *static_cast<Peer*>(ev.peer->data);
+    uint32_t seq;
+    int64_t sent;
+    std::memcpy(&seq, ev.packet->data, 4);
+    std::memcpy(&sent, ev.packet->data + 4, 8);
+    if (check && (ev.packet->dataLength != static_cast<size_t>(payload) || seq != st.expect ||
+                  std::memcmp(ev.packet->data, PeerMessage(seq, sent, payload).data(), ev.packet->dataLength) != 0))
+      cell.error = "enet echo out of order or changed";
+    ++st.expect;
+    if (counting) {
+      ++cell.messages;
+      lat.push_back(NowNs() - sent);
+    }
+    enet_packet_destroy(ev.packet);
+    sendOne(ev.peer);
+  };
   const auto connectLimit = Clock::now() + std::chrono::seconds(20);
   while (up < connections && Clock::now() < connectLimit) {
-    while (enet_host_service(client, &e, 1) > 0) {
-      if (e.type == ENET_EVENT_TYPE_CONNECT) {
-        ++up;
-        for (int w = 0; w < kWindow; ++w) sendOne(e.peer);
-      }
-    }
+    while (enet_host_service(client, &e, 1) > 0) handle(e);
   }
   if (up < connections) cell.error = "enet connect timed out";
-  std::vector<int64_t> lat;
+  counting = true;
   const auto start = Clock::now();
   const auto end = start + std::chrono::duration<double>(seconds);
   while (cell.error.empty() && Clock::now() < end) {
-    while (enet_host_service(client, &e, 0) > 0) {
-      if (e.type != ENET_EVENT_TYPE_RECEIVE) continue;
-      auto& st = *static_cast<Peer*>(e.peer->data);
-      uint32_t seq;
-      int64_t sent;
-      std::memcpy(&seq, e.packet->data, 4);
-      std::memcpy(&sent, e.packet->data + 4, 8);
-      if (check && (e.packet->dataLength != static_cast<size_t>(payload) || seq != st.expect ||
-                    std::memcmp(e.packet->data, PeerMessage(seq, sent, payload).data(), e.packet->dataLength) != 0))
-        cell.error = "enet echo out of order or changed";
-      ++st.expect;
-      ++cell.messages;
-      lat.push_back(NowNs() - sent);
-      enet_packet_destroy(e.packet);
-      sendOne(e.peer);
-    }
+    while (enet_host_service(client, &e, 0) > 0) handle(e);
     enet_host_flush(client);
   }
+  counting = false;
   cell.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   stop.store(true);
   echo.join();
