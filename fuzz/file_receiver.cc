@@ -16,6 +16,7 @@
 
 #include "net/net_settings.h"
 #include "net/protocol/file_transfer.h"
+#include "net/testdata/descriptors.h"
 #include "platform/files/file_stream.h"
 #include "runtime/buffers/buffer_pool.h"
 
@@ -24,12 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 void Abort(std::string_view) { std::abort(); }
-
-size_t OpenDescriptors() {
-  size_t n = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
-  return n;
-}
 
 struct Harness {
   fs::path folder;
@@ -54,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Harness& h = H();
   if (size > 20000) return 0;
   // The fuzzer's own descriptors may change between inputs, not within one.
-  const size_t descriptors = OpenDescriptors();
+  const size_t descriptors = Net::Testing::OpenDescriptors();
   Net::Share::IncomingFiles files;
   auto choose = [&](const std::string& name) -> std::optional<fs::path> {
     auto path = Net::Share::DefaultReceivePath(h.folder, name);
@@ -83,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (files.Count() > 4) std::abort();
   }
   files.CloseAll();
-  if (OpenDescriptors() != descriptors) std::abort();
+  if (Net::Testing::OpenDescriptors() != descriptors) std::abort();
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(h.folder, ec)) fs::remove(e.path(), ec);
   return 0;

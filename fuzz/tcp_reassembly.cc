@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz/client_fuzz_support.h"
 #include "net/client/tcp_client.h"
 #include "net/net_types.h"
 #include "net/testdata/test_client.h"
@@ -24,9 +25,6 @@
 
 namespace {
 
-void Quiet(std::string_view) {}
-void Abort(std::string_view) { std::abort(); }
-
 constexpr uint8_t kDecoy = 0xEE;
 
 struct Harness {
@@ -35,12 +33,7 @@ struct Harness {
   std::shared_ptr<Net::Client::TcpClient> client;
   Net::Array<uint8_t> decoy;
   Harness() {
-    Net::Util::SetErrorLog(&Quiet);
-    Net::NDebug::LogMax(0);
-    Net::NDebug::LogWarningMax(0);
-    Net::NDebug::LogErrorMax(0);
-    Net::System::BufferPool::Log(true);
-    Net::System::BufferPool::SetErrorLog(&Abort);
+    Net::Testing::QuietLogsStrictPool();
     Net::NetTypesModule();
     client = std::make_shared<Net::Client::TcpClient>(
         false, Net::Client::ClientServices{&clock, &executor, Net::SocketFactory::Posix()});
