@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s->Count(static_cast<int32_t>(n));
     s->Position(0);
     h.client->ResolveBuffer(*s, false);
-    if (h.client->stackIndex() > 5 + h.client->PackageSize() + static_cast<int32_t>(n)) std::abort();
+    if (h.client->stackIndex() > 5 + h.client->PackageSize()) std::abort();  // more than one frame held
     at += n;
     left -= n;
   }

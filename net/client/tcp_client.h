@@ -96,6 +96,11 @@ class TcpClient : public ClientBase {
   void IdentifyWait(std::weak_ptr<TcpClient> weak, std::function<void(bool)> result, Net::Task<bool> task,
                     uint32_t start);
   void Hold(const uint8_t* bytes, int32_t count, int32_t bodyLength);
+  void Append(const uint8_t* bytes, int32_t count);
+  // Resolves the whole frames in buffer[pos, end) and holds a last partial
+  // one; true when every byte was resolved, false when some are held or a
+  // failed check dropped the rest.
+  bool Walk(const Net::Array<uint8_t>& buffer, int32_t pos, int32_t end);
 
   std::atomic<int32_t> heartInterval_{600000};
   std::atomic<uint8_t> heartLimit_{2};
