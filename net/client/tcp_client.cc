@@ -371,7 +371,10 @@ CancellationSource TcpClient::Testing(const std::string& ip, int32_t port, int32
           client->Connect(ip, port);
         }
       } catch (...) {
+        // A failed connect ends the run here.
         NDebug::LogError(ExceptionText(std::current_exception()));
+        for (auto& client : clients) client->Close(false, 1000);
+        return;
       }
       const Net::Array<uint8_t> payload(std::max(0, dataLen));
       std::vector<Net::Thread> threads;

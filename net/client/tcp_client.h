@@ -61,7 +61,8 @@ class TcpClient : public ClientBase {
   void OnReconnectConnected(bool isConnect) override;
 
   // The load test: `clientLen` TcpClientTests connect to ip:port (onInit
-  // and the adapter first; a connect exception ends the set-up there). A
+  // and the adapter first; a connect exception is logged and ends the run,
+  // closing the clients made so far). A
   // traffic thread calls fpsAct and each client's NetworkFlowHandler every
   // 1000 ms; one thread per block of 1000 clients sends SendRT(3, payload
   // of dataLen zero bytes) to each connected client when its pacer says a

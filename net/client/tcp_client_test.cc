@@ -121,6 +121,19 @@ TEST(TcpClient, LoadTestClientConnectsAtOnceAndCounts) {
   client->Close(false, 0);
 }
 
+// A connect that fails ends the run: the clients made so far are closed.
+TEST(TcpClientThreads, TestingEndsAtAFailedConnect) {
+  ManualExecutor executor;
+  std::vector<std::shared_ptr<Client::TcpClientTest>> made;
+  auto cts = TcpClient::Testing(
+      "127.0.0.1", 9, 3, 16, 10, [&](const std::shared_ptr<Client::TcpClientTest>& c) { made.push_back(c); }, {},
+      nullptr, &executor);
+  executor.RunAll();  // port 9 on loopback refuses: the run ends at once
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_FALSE(made[0]->IsOpenClient());
+  EXPECT_FALSE(cts.IsCancellationRequested());
+}
+
 TEST(TcpClient, IdentifyTimesOutAndSplitReplyConnects) {
   {
     TcpTestPeer peer;
