@@ -290,6 +290,14 @@ void TcpClient::Close(bool await, int32_t millisecondsTimeout) {
   std::vector<uint8_t>().swap(stackStream_);
 }
 
+bool TcpClient::NetworkProcessing(bool sleep) {
+  if (!sleep) return ClientBase::NetworkProcessing(false);
+  auto socket = Client();
+  if (!socket || !Connected() || PendingOutput() > 0) return ClientBase::NetworkProcessing(true);
+  if (RpcModels()->Count() == 0 && Operations().Count() == 0) socket->Readable(1);
+  return ClientBase::NetworkProcessing(false);
+}
+
 void TcpClient::OnReconnectConnected(bool isConnect) {
   auto queue = RpcModels();
   ClientBase::OnReconnectConnected(isConnect);

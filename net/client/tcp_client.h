@@ -59,6 +59,11 @@ class TcpClient : public ClientBase {
   void Close(bool await = true, int32_t millisecondsTimeout = 1000) override;
   // Keeps the send queue across a reconnection too.
   void OnReconnectConnected(bool isConnect) override;
+  // The network thread's pass: instead of the loop's fixed 1 ms sleep it
+  // waits up to 1 ms for the socket to turn readable, and not at all while
+  // messages wait to be sent, so a reply is handled when it arrives.
+  bool NetworkProcessing(bool sleep) override;
+  using ClientBase::NetworkProcessing;
 
   // The load test: `clientLen` TcpClientTests connect to ip:port (onInit
   // and the adapter first; a connect exception is logged and ends the run,
