@@ -26,6 +26,9 @@ namespace fs = std::filesystem;
 
 void Abort(std::string_view) { std::abort(); }
 
+struct Harness;
+Harness& H();
+
 struct Harness {
   fs::path folder;
   Harness() {
@@ -35,6 +38,10 @@ struct Harness {
     Net::NetSettings::MaxIncomingFiles.Set(4);
     folder = fs::temp_directory_path() / ("fuzz_file_receiver_" + std::to_string(::getpid()));
     fs::create_directories(folder);
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(H().folder, ec);
+    });
   }
 };
 
