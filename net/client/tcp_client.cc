@@ -1,5 +1,6 @@
 #include "net/client/tcp_client.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -11,6 +12,8 @@
 #include "platform/text/to_text.h"
 #include "runtime/buffers/segment.h"
 #include "runtime/buffers/segment_guard.h"
+#include "platform/threading/thread_pool.h"
+#include "runtime/threading/thread_manager.h"
 #include "runtime/util/crc_helper.h"
 #include "serialize/net_cmd.h"
 
@@ -167,7 +170,7 @@ void TcpClient::ResetStack() {
   stack_ = 0;
   stackIndex_ = 0;
   stackCount_ = 0;
-  std::vector<uint8_t>().swap(stackStream_);
+  stackStream_.clear();
 }
 
 void TcpClient::Hold(const uint8_t* bytes, int32_t count, int32_t bodyLength) {
@@ -177,55 +180,78 @@ void TcpClient::Hold(const uint8_t* bytes, int32_t count, int32_t bodyLength) {
   ++stack_;
 }
 
+namespace {
+int32_t BodyLength(const uint8_t* head) {
+  return static_cast<int32_t>(uint32_t{head[0]} | uint32_t{head[1]} << 8 | uint32_t{head[2]} << 16 |
+                              uint32_t{head[3]} << 24);
+}
+}  // namespace
+
+void TcpClient::Append(const uint8_t* bytes, int32_t count) {
+  stackStream_.resize(static_cast<size_t>(stackIndex_));
+  stackStream_.insert(stackStream_.end(), bytes, bytes + count);
+  stackIndex_ += count;
+}
+
 void TcpClient::ResolveBuffer(Segment& segment, bool) {
-  SegmentGuard joined;
-  Segment* seg = &segment;
+  const Net::Array<uint8_t>& buffer = segment.Buffer();
+  int32_t pos = segment.Position();
+  const int32_t end = segment.Offset() + segment.Count();
   if (stack_ > 0) {
-    const int32_t from = segment.Position();
-    const int32_t n = segment.Offset() + segment.Count() - from;
-    if (n > 0) {
-      const uint8_t* p = segment.Buffer().data() + from;
-      stackStream_.resize(static_cast<size_t>(stackIndex_));
-      stackStream_.insert(stackStream_.end(), p, p + n);
-      stackIndex_ += n;
+    // The held bytes take this chunk only up to the pending frame's end, so
+    // they never hold more than one frame; the rest is walked afterwards.
+    const uint8_t* p = buffer.data() + pos;
+    const int32_t n = std::max(0, end - pos);
+    int32_t used = 0;
+    if (stackIndex_ < kHead) {
+      used = std::min(n, kHead - stackIndex_);
+      Append(p, used);
     }
+    if (stackIndex_ >= kHead) {
+      const uint8_t* head = stackStream_.data();
+      const int32_t length = BodyLength(head);
+      // A head that fails its checks is refused by the walk of the held bytes.
+      if (CRCHelper::CRC8(head, 0, 4) == head[4] && length >= 0 && length <= PackageSize()) {
+        const int32_t more = std::min(n - used, kHead + length - stackIndex_);
+        Append(p + used, more);
+        used += more;
+      }
+    }
+    pos += used;
     ++stack_;
     if (stackIndex_ < stackCount_) {
       InvokeRevdRTProgress(stackIndex_, stackCount_);
       return;
     }
-    joined = SegmentGuard::Take(stackIndex_);
+    SegmentGuard joined = SegmentGuard::Take(stackIndex_);
     std::memcpy(joined->Buffer().data(), stackStream_.data(), static_cast<size_t>(stackIndex_));
-    joined->Offset(0);
-    joined->Count(stackIndex_);
-    joined->Position(0);
-    seg = joined.Get().get();
+    if (!Walk(joined->Buffer(), 0, stackIndex_)) return;
   }
-  const Net::Array<uint8_t>& buffer = seg->Buffer();
-  int32_t pos = seg->Position();
-  const int32_t end = seg->Offset() + seg->Count();
+  if (Walk(buffer, pos, end)) ResetStack();
+}
+
+bool TcpClient::Walk(const Net::Array<uint8_t>& buffer, int32_t pos, int32_t end) {
   while (pos < end) {
     const uint8_t* p = buffer.data() + pos;
     const int32_t left = end - pos;
     if (left < kHead) {
       Hold(p, left, 0);
-      return;
+      return false;
     }
     if (CRCHelper::CRC8(p, 0, 4) != p[4]) {
       ResetStack();
       NDebug::LogError(Format(T::CrcFailed, UID()));
-      return;
+      return false;
     }
-    const int32_t length =
-        static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
+    const int32_t length = BodyLength(p);
     if (length < 0 || length > PackageSize()) {
       ResetStack();
       NDebug::LogError(Format(T::TooLarge, UID(), length));
-      return;
+      return false;
     }
     if (left - kHead < length) {
       Hold(p, left, length);
-      return;
+      return false;
     }
     stack_ = stackIndex_ = stackCount_ = 0;
     auto window = System::UnpooledSegment(buffer, pos, kHead + length);
@@ -233,7 +259,7 @@ void TcpClient::ResolveBuffer(Segment& segment, bool) {
     ClientBase::ResolveBuffer(*window, true);
     pos += kHead + length;
   }
-  ResetStack();
+  return true;
 }
 
 bool TcpClient::HeartHandler() {
@@ -261,6 +287,15 @@ void TcpClient::Close(bool await, int32_t millisecondsTimeout) {
     out_.Clear();
   }
   ResetStack();
+  std::vector<uint8_t>().swap(stackStream_);
+}
+
+bool TcpClient::NetworkProcessing(bool sleep) {
+  if (!sleep) return ClientBase::NetworkProcessing(false);
+  auto socket = Client();
+  if (!socket || !Connected() || PendingOutput() > 0) return ClientBase::NetworkProcessing(true);
+  if (RpcModels()->Count() == 0 && Operations().Count() == 0) socket->Readable(1);
+  return ClientBase::NetworkProcessing(false);
 }
 
 void TcpClient::OnReconnectConnected(bool isConnect) {
@@ -270,5 +305,127 @@ void TcpClient::OnReconnectConnected(bool isConnect) {
 }
 
 void TcpClient::LogClosed(bool) { NDebug::Log(T::Closed); }
+
+}  // namespace Net::Client
+
+// ---------------------------------------------------------------- load test
+
+namespace Net::Client {
+
+std::string TcpClientTest::ToString() const { return Format("uid:{0} conv:{1}", UID(), Connected()); }
+
+Net::Task<bool> TcpClientTest::ConnectResult(const std::string& host, int32_t port, int32_t localPort,
+                                             std::function<void(bool)>) {
+  Net::Task<bool> task;
+  OpenStream(host, port, localPort);
+  SetConnected(true);
+  task.SetResult(Connected());
+  return task;
+}
+
+void TcpClientTest::SendByteData(const Net::Array<uint8_t>& frame) {
+  if (frame.IsNull()) return;
+  sendNum_.fetch_add(1, std::memory_order_relaxed);
+  sendSize_.fetch_add(frame.Length(), std::memory_order_relaxed);
+  TcpClient::SendByteData(frame);
+}
+
+void TcpClientTest::ResolveBuffer(System::Segment& segment, bool isTcp) {
+  revdNum_.fetch_add(1, std::memory_order_relaxed);
+  revdSize_.fetch_add(segment.Offset() + segment.Count() - segment.Position(), std::memory_order_relaxed);
+  TcpClient::ResolveBuffer(segment, isTcp);
+}
+
+void TcpClientTest::RPCDataHandle(RPCModel& model, System::Segment& segment) {
+  resolveNum_.fetch_add(1, std::memory_order_relaxed);
+  TcpClient::RPCDataHandle(model, segment);
+}
+
+bool TcpClientTest::NetworkFlowHandler() {
+  const bool more = TcpClient::NetworkFlowHandler();
+  for (auto* counter : {&revdSize_, &sendSize_, &sendNum_, &revdNum_, &resolveNum_})
+    counter->store(0, std::memory_order_relaxed);
+  return more;
+}
+
+namespace {
+
+// Waits up to `ms` in 30 ms steps; true when cancelled meanwhile.
+bool WaitCancelled(const CancellationSource& cts, int32_t ms) {
+  for (int32_t waited = 0; waited < ms; waited += 30) {
+    if (cts.IsCancellationRequested()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(30, ms - waited)));
+  }
+  return cts.IsCancellationRequested();
+}
+
+}  // namespace
+
+CancellationSource TcpClient::Testing(const std::string& ip, int32_t port, int32_t clientLen, int32_t dataLen,
+                                      int32_t millisecondsTimeout, TestingInit onInit, TestingFps fpsAct,
+                                      std::shared_ptr<Adapter::IAdapter> adapter, Executor* executor) {
+  CancellationSource cts;
+  Executor& run = executor != nullptr ? *executor : static_cast<Executor&>(ThreadPool::Instance());
+  run.Post([=]() mutable {
+    try {
+      std::vector<std::shared_ptr<TcpClientTest>> clients;
+      clients.reserve(static_cast<size_t>(std::max(0, clientLen)));
+      try {
+        for (int32_t i = 0; i < clientLen; ++i) {
+          auto client = std::make_shared<TcpClientTest>();
+          clients.push_back(client);
+          if (onInit) onInit(client);
+          if (adapter) client->AddAdapter(adapter);
+          client->Connect(ip, port);
+        }
+      } catch (...) {
+        // A failed connect ends the run here.
+        NDebug::LogError(ExceptionText(std::current_exception()));
+        for (auto& client : clients) client->Close(false, 1000);
+        return;
+      }
+      const Net::Array<uint8_t> payload(std::max(0, dataLen));
+      std::vector<Net::Thread> threads;
+      threads.emplace_back("TcpClientTesting", [&, cts](StopToken stop) {
+        while (!stop.StopRequested() && !WaitCancelled(cts, 1000)) {
+          try {
+            if (fpsAct) fpsAct(clients);
+            for (auto& client : clients) client->NetworkFlowHandler();
+          } catch (...) {
+            NDebug::LogError(ExceptionText(std::current_exception()));
+          }
+        }
+      });
+      for (size_t from = 0; from < clients.size(); from += 1000) {
+        const size_t to = std::min(clients.size(), from + 1000);
+        threads.emplace_back("TcpClientBlock", [&, cts, from, to](StopToken stop) {
+          TimerTick pacer;
+          const TickClock& ticks = RealTickClock();
+          while (!stop.StopRequested() && !cts.IsCancellationRequested()) {
+            const bool due = pacer.CheckTimeout(ticks.NowMs(), static_cast<uint32_t>(millisecondsTimeout), true);
+            for (size_t i = from; i < to; ++i) {
+              auto& client = clients[i];
+              try {
+                if (!client->Client() || !client->Connected()) continue;
+                if (due) client->SendRT(NetCmd::Local, payload);
+                client->NetworkTick();
+              } catch (...) {
+                NDebug::LogError(ExceptionText(std::current_exception()));
+              }
+            }
+          }
+        });
+      }
+      while (!WaitCancelled(cts, 30)) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      threads.clear();  // stop and join before the clients go
+      for (auto& client : clients) client->Close(false, 1000);
+    } catch (...) {
+      NDebug::LogError(ExceptionText(std::current_exception()));
+    }
+  });
+  return cts;
+}
 
 }  // namespace Net::Client

@@ -89,6 +89,51 @@ TEST(TcpClient, HelloIdentifyAndExchange) {
   }
 }
 
+// The load-test client connects at once, waits for no identify reply, and
+// counts what it sends, receives and dispatches until the next second.
+TEST(TcpClient, LoadTestClientConnectsAtOnceAndCounts) {
+  TcpTestPeer peer;
+  ManualTickClock clock{1};
+  ManualExecutor executor;
+  auto client = std::make_shared<Client::TcpClientTest>(ClientServices{&clock, &executor, SocketFactory::Posix()});
+  client->IsMultiThread(false);
+  Net::Task<bool> task = client->Connect("127.0.0.1", peer.Port());
+  ASSERT_TRUE(task.IsDone());
+  EXPECT_TRUE(task.Result());
+  EXPECT_EQ(executor.Pending(), 0u);  // nothing left to run: no identify wait
+  EXPECT_EQ(client->ToString(), "uid:0 conv:True");
+  ASSERT_TRUE(peer.Accept());
+  EXPECT_EQ(peer.ReadHello(), 0u);
+  peer.SendFrame({{false, NetCmd::Identify, IdentifyReply(55, "load")}, {false, NetCmd::OtherCmd, {1}}});
+  ASSERT_TRUE(client->Client()->Readable(5000));
+  client->NetworkTick();
+  EXPECT_EQ(client->ToString(), "uid:55 conv:True");
+  EXPECT_EQ(client->revdNum(), 1);
+  EXPECT_GT(client->revdSize(), 0);
+  EXPECT_EQ(client->resolveNum(), 2);
+  client->SendRT(NetCmd::Local, Net::Array<uint8_t>(16));
+  client->NetworkTick();
+  EXPECT_EQ(peer.ReadEntries(), (std::vector<WireEntry>{{false, NetCmd::Local, std::vector<uint8_t>(16, 0)}}));
+  EXPECT_EQ(client->sendNum(), 1);
+  EXPECT_GT(client->sendSize(), 16);
+  client->NetworkFlowHandler();
+  EXPECT_EQ(client->sendNum() + client->sendSize() + client->revdNum() + client->revdSize() + client->resolveNum(), 0);
+  client->Close(false, 0);
+}
+
+// A connect that fails ends the run: the clients made so far are closed.
+TEST(TcpClientThreads, TestingEndsAtAFailedConnect) {
+  ManualExecutor executor;
+  std::vector<std::shared_ptr<Client::TcpClientTest>> made;
+  auto cts = TcpClient::Testing(
+      "127.0.0.1", 9, 3, 16, 10, [&](const std::shared_ptr<Client::TcpClientTest>& c) { made.push_back(c); }, {},
+      nullptr, &executor);
+  executor.RunAll();  // port 9 on loopback refuses: the run ends at once
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_FALSE(made[0]->IsOpenClient());
+  EXPECT_FALSE(cts.IsCancellationRequested());
+}
+
 TEST(TcpClient, IdentifyTimesOutAndSplitReplyConnects) {
   {
     TcpTestPeer peer;
@@ -207,6 +252,20 @@ TEST(TcpClient, ReassemblyCases) {
     EXPECT_EQ(p.progress.size(), 1u);
     EXPECT_EQ(p.Feed({big.begin() + 40, big.end()}).size(), 1u);
     EXPECT_EQ(p.client->stack(), 0);
+  }
+  {
+    // The chunk that completes a pending frame and carries the next one and
+    // the start of a third: the held bytes are only that start, never more
+    // than one frame.
+    Probe p;
+    std::vector<uint8_t> rest(big.begin() + 20, big.end());
+    rest.insert(rest.end(), big.begin(), big.end());
+    rest.insert(rest.end(), big.begin(), big.begin() + 7);
+    EXPECT_TRUE(p.Feed({big.begin(), big.begin() + 20}).empty());
+    EXPECT_EQ(p.Feed(rest).size(), 2u);
+    EXPECT_EQ(p.client->stackIndex(), 7);
+    EXPECT_EQ(p.client->stackCount(), static_cast<int32_t>(big.size()) - 5);
+    EXPECT_EQ(p.Feed({big.begin() + 7, big.end()}).size(), 1u);
   }
   for (int extra : {0, 1}) {
     // Body length at PackageSize accepted, one more refused with the log.
