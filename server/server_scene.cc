@@ -33,6 +33,14 @@ bool Deferred(F&& call) {
 
 thread_local bool inScenePass = false;
 
+// Scenes' TryAdd replaces a present value: add only when the name is free.
+bool AddIfAbsent(Net::System::SafeDictionary<std::string, ScenePtr>& scenes, const ScenePtr& scene) {
+  std::lock_guard g(scenes);
+  if (scenes.ContainsKey(scene->Name)) return false;
+  scenes.Add(scene->Name, scene);
+  return true;
+}
+
 }  // namespace
 
 bool ServerCore::InScenePass() noexcept { return inScenePass; }
@@ -45,7 +53,7 @@ ScenePtr ServerCore::CreateSceneCore(const ScenePtr& scene) {
     Net::NDebug::LogError(std::string_view("创建的场景必须给名称,场景名称必须是唯一的!"));
     return nullptr;
   }
-  if (!Scenes.TryAdd(scene->Name, scene)) return nullptr;
+  if (!AddIfAbsent(Scenes, scene)) return nullptr;
   OnSceneGroupSetCore(scene);
   BindEncoders(*scene);
   return scene;
@@ -69,7 +77,7 @@ ScenePtr ServerCore::CreateSceneCore(const PlayerPtr& player, const ScenePtr& sc
     });
     return scene;
   }
-  if (!Scenes.TryAdd(scene->Name, scene)) return nullptr;
+  if (!AddIfAbsent(Scenes, scene)) return nullptr;
   if (oldScene) oldScene->RemoveBase(player);
   OnSceneGroupSetCore(scene);
   scene->AddPlayerBase(player);
