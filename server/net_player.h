@@ -97,6 +97,8 @@ class NetPlayer : public std::enable_shared_from_this<NetPlayer>, public Net::Sh
   // The player's scene: a non-owning link cleared on leave.
   virtual NetSceneBase* Scene() const { return scene_.load(std::memory_order_acquire); }
   virtual void Scene(NetSceneBase* scene) { scene_.store(scene, std::memory_order_release); }
+  // Taken by a scene entering the player, inside the scenes' monitors.
+  std::mutex& SceneMoveLock() noexcept { return sceneMove_; }
   virtual void Dispose();
   virtual bool OnUnClientRequest(const Net::Share::RPCModel&) { return true; }
   virtual bool OnWSUnClientRequest(const Net::Share::MessageModel&) { return true; }
@@ -153,6 +155,7 @@ class NetPlayer : public std::enable_shared_from_this<NetPlayer>, public Net::Sh
   mutable std::mutex groupLock_;
   ThreadGroup<>* group_ = nullptr;
   std::atomic<NetSceneBase*> scene_{nullptr};
+  std::mutex sceneMove_;
   std::recursive_mutex rpcSyncRoot_;
   Net::Share::RpcNameTable rpcDic_;
   Net::Share::RpcHashTable rpcHashDic_;
