@@ -159,7 +159,7 @@ TEST_F(SendTest, MulticastSharesOnePayloadAndEncodesNamesOnce) {
   auto a = Fresh(4001);
   auto b = Fresh(4002);
   int encodes = 0;
-  server.OnSerializeRPC([&](const RPCModel& m) {
+  server.OnSerializeRPC = Server::SerializeRpcHook([&](const RPCModel& m) {
     ++encodes;
     return Net::Serialize::NetConvert::Serialize(m, nullptr, false);
   });
@@ -205,7 +205,7 @@ TEST_F(SendTest, PackingIntoFrames) {
 
   // One that cannot fit an empty frame is dropped alone; so is a message
   // whose encoder throws.
-  server.OnSerializeRPC([](const RPCModel& m) -> Net::Array<uint8_t> {
+  server.OnSerializeRPC = Server::SerializeRpcHook([](const RPCModel& m) -> Net::Array<uint8_t> {
     if (m.func == "Bad") throw std::runtime_error("encoder failed");
     return Net::Serialize::NetConvert::Serialize(m, nullptr, false);
   });
@@ -265,11 +265,7 @@ TEST_F(SendTest, Relays) {
   auto a = Fresh(4001);
   auto b = Fresh(4002);
   for (auto& p : {a, b}) server.UnLoginRequest(p, RPCModel(100, Net::Array<uint8_t>(0)));
-  auto scene = std::static_pointer_cast<Scene>(server.Scenes[server.MainSceneName]);
-  scene->Players.Add(a);
-  scene->Players.Add(b);
-  a->Scene(scene.get());
-  a->SceneName = scene->Name;
+  ASSERT_NE(a->Scene(), nullptr);  // login put both into the main scene
   DrainRecords(*a);
   DrainRecords(*b);
   Net::Array<uint8_t> frame(10);
@@ -280,14 +276,13 @@ TEST_F(SendTest, Relays) {
   EXPECT_EQ(ra.buffer.Length(), 3);
   EXPECT_TRUE(ra.kernel);
   EXPECT_FALSE(ra.serialize);
-  server.OnSceneRelay(b, RPCModel(NetCmd::SceneRT, false, frame, 0, 1));  // b is in no scene
-  EXPECT_EQ(Queued(b).cmd, NetCmd::SceneRT);
+  auto c = Fresh(4003);  // not logged in: in no scene
+  server.OnSceneRelay(c, RPCModel(NetCmd::SceneRT, false, frame, 0, 1));
+  EXPECT_EQ(Queued(c).cmd, NetCmd::SceneRT);
   EXPECT_TRUE(a->RpcModels.IsEmpty());
-  auto c = Fresh(4003);  // not logged in
   server.OnNoticeRelay(a, RPCModel(NetCmd::Notice, false, frame, 0, 1));
   EXPECT_EQ(a->RpcModels.Count() + b->RpcModels.Count(), 2);
   EXPECT_TRUE(c->RpcModels.IsEmpty());
-  scene->Players.Clear();
 }
 
 }  // namespace
