@@ -26,6 +26,7 @@ using Net::Testing::MemoryFlavour;
 using Net::Testing::MemoryServer;
 using Net::Testing::SentRecord;
 using Bytes = std::vector<uint8_t>;
+using List = ServerCore::Players_t;
 
 class Player : public NetPlayer {
  public:
@@ -114,6 +115,21 @@ TEST_F(SendTest, EveryFormQueuesItsRecord) {
   EXPECT_TRUE(Queued(p).bigData);
 }
 
+// Scenes send through the typed forms, which end in the same queueing.
+TEST_F(SendTest, TheSceneSendHandleIsTheServer) {
+  auto a = Fresh(4001);
+  auto b = Fresh(4002);
+  IServerSendHandle<Player>& handle = server.SceneSender();
+  EXPECT_EQ(&handle, static_cast<IServerSendHandle<Player>*>(&server));
+  IServerSendHandle<Player>::PlayerList list;
+  list.Add(a);
+  list.Add(b);
+  handle.Multicast(list, 40, Net::Array<uint8_t>(2));
+  handle.SendRT(a, "Hit", Net::Array<Net::Object>(0));
+  EXPECT_EQ(Queued(b).cmd, 40);
+  EXPECT_EQ(a->RpcModels.Count(), 2);
+}
+
 TEST_F(SendTest, Refusals) {
   LogLines log;
   auto p = Fresh(4001);
@@ -132,10 +148,10 @@ TEST_F(SendTest, Refusals) {
   auto lost = Fresh(4003);
   lost->Connected.store(false);
   log.Clear();
-  server.Multicast({p, nullptr, lost, q}, Net::Array<uint8_t>(50));
+  server.Multicast(List{p, nullptr, lost, q}, Net::Array<uint8_t>(50));
   EXPECT_EQ(Count(log.Lines(), "Multocast数据太大，请分块发送!"), 1);
   EXPECT_EQ(q->RpcModels.Count(), 0);
-  server.Multicast({p, nullptr, lost, q}, Net::Array<uint8_t>(3));
+  server.Multicast(List{p, nullptr, lost, q}, Net::Array<uint8_t>(3));
   EXPECT_EQ(q->RpcModels.Count(), 1);
   EXPECT_EQ(lost->RpcModels.Count(), 0);
   EXPECT_EQ(Count(log.Lines(), "]数据缓存列表超出限制!"), 1);  // p is full
@@ -163,11 +179,11 @@ TEST_F(SendTest, MulticastSharesOnePayloadAndEncodesNamesOnce) {
     ++encodes;
     return Net::Serialize::NetConvert::Serialize(m, nullptr, false);
   });
-  server.Multicast({a, b}, Net::Array<uint8_t>(8));
+  server.Multicast(List{a, b}, Net::Array<uint8_t>(8));
   EXPECT_EQ(Queued(a).buffer.data(), Queued(b).buffer.data());
-  server.Multicast({a, b}, "Hit", Server::Box(int32_t{1}));
+  server.Multicast(List{a, b}, "Hit", Server::Box(int32_t{1}));
   EXPECT_EQ(encodes, 1);
-  server.Multicast({a, b}, RpcHash(9), Server::Box(int32_t{1}));
+  server.Multicast(List{a, b}, RpcHash(9), Server::Box(int32_t{1}));
   EXPECT_EQ(encodes, 1);
   server.PumpAll();
   EXPECT_EQ(encodes, 3);  // each player's pass encodes the hash form
