@@ -82,6 +82,10 @@ class NetPlayer : public std::enable_shared_from_this<NetPlayer>, public Net::Sh
   std::atomic<uint32_t> ReconnectTimeout{0};
   // Claimed by the one removal that does the work.
   std::atomic<bool> removeClaimed{false};
+  // Held by a whole send pass: two passes never write frames at once.
+  std::mutex sendLock;
+  // Bytes of the pooled segments waiting in RevdQueue.
+  std::atomic<int64_t> revdBytes{0};
 
   bool IsQueueUp() const noexcept { return QueueUpNo.load(std::memory_order_acquire) > 0; }
 

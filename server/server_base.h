@@ -12,11 +12,12 @@
 #include "platform/core/errors.h"
 #include "server/server_core.h"
 #include "server/server_scene.h"
+#include "server/server_send_forms.h"
 
 namespace Net::Server {
 
 template <class Player, class Scene>
-class ServerBase : public ServerScenes<Player, Scene> {
+class ServerBase : public ServerSendForms<Player, Scene> {
   static_assert(std::is_base_of_v<NetPlayer, Player>, "Player must derive from NetPlayer");
   static_assert(std::is_base_of_v<NetScene<Player>, Scene>, "Scene must derive from NetScene<Player>");
   static_assert(std::is_default_constructible_v<Player> && std::is_default_constructible_v<Scene>,
