@@ -18,7 +18,6 @@
 
 #include "collections/queue_safe.h"
 #include "net/protocol/message_model.h"
-#include "net/rpc/rpc_handler.h"
 #include "net/rpc/rpc_helper.h"
 #include "net/rlp/irlp.h"
 #include "platform/net/end_point.h"
@@ -27,13 +26,14 @@
 #include "runtime/buffers/segment.h"
 #include "serialize/operation.h"
 #include "serialize/rpc_model.h"
+#include "server/rpc_tables.h"
 #include "server/thread_group.h"
 
 namespace Net::Server {
 
 class NetSceneBase;
 
-class NetPlayer : public std::enable_shared_from_this<NetPlayer>, public Net::Share::IRpcHandler {
+class NetPlayer : public std::enable_shared_from_this<NetPlayer>, public RpcTables {
  public:
   NetPlayer();
   explicit NetPlayer(std::shared_ptr<Net::ISocket> client);
@@ -122,16 +122,8 @@ class NetPlayer : public std::enable_shared_from_this<NetPlayer>, public Net::Sh
   virtual void OnSyncPropertyHandler(const Net::Share::RPCModel&) {}
   virtual void Close() {}
 
-  // The lock of the player's own RPC tables, apart from any server lock.
-  std::recursive_mutex& RpcSyncRoot() noexcept override { return rpcSyncRoot_; }
-
-  // ---- the player's own RPC tables ----
-  Net::Share::RpcNameTable& RpcDic() override { return rpcDic_; }
-  Net::Share::RpcHashTable& RpcHashDic() override { return rpcHashDic_; }
-  Net::Share::MemberInfoTable& MemberInfos() override { return memberInfos_; }
-  Net::Share::RpcTargetTable& RpcTargetHash() override { return rpcTargetHash_; }
-  Net::Share::SyncVarTable& SyncVarDic() override { return syncVarDic_; }
-  Net::Share::RpcDataQueue& RpcWorkQueue() override { return rpcWorkQueue_; }
+  // ---- the player's own RPC tables (RpcTables; their lock is the
+  // player's RpcSyncRoot(), apart from any server lock) ----
   uint32_t RpcTick() const override;
   // Registers the player object's own marked methods (its registered
   // most-derived type; nothing when that type is not registered), held
@@ -160,13 +152,7 @@ class NetPlayer : public std::enable_shared_from_this<NetPlayer>, public Net::Sh
   ThreadGroup<>* group_ = nullptr;
   std::atomic<NetSceneBase*> scene_{nullptr};
   std::mutex sceneMove_;
-  std::recursive_mutex rpcSyncRoot_;
-  Net::Share::RpcNameTable rpcDic_;
-  Net::Share::RpcHashTable rpcHashDic_;
-  Net::Share::MemberInfoTable memberInfos_;
-  Net::Share::RpcTargetTable rpcTargetHash_;
-  Net::Share::SyncVarTable syncVarDic_;
-  Net::Share::RpcDataQueue rpcWorkQueue_;
+
 };
 
 }  // namespace Net::Server
