@@ -100,7 +100,10 @@ class NetPlayer : public std::enable_shared_from_this<NetPlayer>, public RpcTabl
   // ---- hooks, in this order ----
   // The player's scene: a non-owning link cleared on leave.
   virtual NetSceneBase* Scene() const { return scene_.load(std::memory_order_acquire); }
-  virtual void Scene(NetSceneBase* scene) { scene_.store(scene, std::memory_order_release); }
+  virtual void Scene(NetSceneBase* scene);
+  // The player's scene kept alive for the caller (null when in none, or
+  // when the scene is not held by a shared pointer).
+  std::shared_ptr<NetSceneBase> SceneShared() const;
   // Taken by a scene entering the player, inside the scenes' monitors.
   std::mutex& SceneMoveLock() noexcept { return sceneMove_; }
   virtual void Dispose();
@@ -152,6 +155,8 @@ class NetPlayer : public std::enable_shared_from_this<NetPlayer>, public RpcTabl
   ThreadGroup<>* group_ = nullptr;
   std::atomic<NetSceneBase*> scene_{nullptr};
   std::mutex sceneMove_;
+  mutable std::mutex sceneLinkLock_;
+  std::weak_ptr<NetSceneBase> sceneLink_;
 
 };
 

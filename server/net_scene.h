@@ -320,7 +320,11 @@ class NetScene : public NetSceneBase {
   // player's own move lock, taken last, orders them.
   void MoveIn(const PlayerRef& client) {
     for (;;) {
+      // Keeps a shared scene alive while its monitor is taken; a scene not
+      // held by a shared pointer is the caller's to keep.
+      const std::shared_ptr<NetSceneBase> keep = client->SceneShared();
       NetSceneBase* old = client->Scene();
+      if (keep && keep.get() != old) continue;
       SceneLock g(*this, old == this ? nullptr : old);
       std::lock_guard moving(client->SceneMoveLock());
       if (client->Scene() != old) continue;

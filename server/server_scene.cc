@@ -21,7 +21,6 @@ namespace {
 
 using ScenePtr = std::shared_ptr<NetSceneBase>;
 
-ScenePtr Shared(NetSceneBase* scene) { return scene != nullptr ? scene->weak_from_this().lock() : nullptr; }
 
 // Runs `call` now, or queues it when this thread holds a scene monitor.
 template <class F>
@@ -67,7 +66,7 @@ void ServerCore::BindEncoders(NetSceneBase& scene) {
 }
 
 ScenePtr ServerCore::CreateSceneCore(const PlayerPtr& player, const ScenePtr& scene, ScenePtr& oldScene) {
-  oldScene = player ? Shared(player->Scene()) : nullptr;
+  oldScene = player ? player->SceneShared() : nullptr;
   if (!player || !scene || scene->Name.empty()) return nullptr;
   if (SceneLock::Held()) {
     if (IsHasScene(scene->Name)) return nullptr;
@@ -88,7 +87,7 @@ ScenePtr ServerCore::CreateSceneCore(const PlayerPtr& player, const ScenePtr& sc
 // ---- moves ----
 
 ScenePtr ServerCore::SwitchSceneCore(const PlayerPtr& player, std::string_view name, ScenePtr& oldScene) {
-  oldScene = player ? Shared(player->Scene()) : nullptr;
+  oldScene = player ? player->SceneShared() : nullptr;
   if (!player || name.empty()) return nullptr;
   if (oldScene && oldScene->Name == name) return oldScene;
   ScenePtr scene;
@@ -98,7 +97,7 @@ ScenePtr ServerCore::SwitchSceneCore(const PlayerPtr& player, std::string_view n
 }
 
 ScenePtr ServerCore::SwitchSceneCore(const PlayerPtr& player, const ScenePtr& enterScene, ScenePtr& oldScene) {
-  oldScene = player ? Shared(player->Scene()) : nullptr;
+  oldScene = player ? player->SceneShared() : nullptr;
   if (!player || !enterScene) return nullptr;
   if (Deferred([this, player, enterScene] {
         ScenePtr old;
@@ -113,7 +112,7 @@ ScenePtr ServerCore::SwitchSceneCore(const PlayerPtr& player, const ScenePtr& en
 
 bool ServerCore::RemoveScenePlayerCore(const PlayerPtr& player, bool isEntMain, const SceneCall& exitCurrentSceneCall) {
   if (!player) return false;
-  ScenePtr current = Shared(player->Scene());
+  ScenePtr current = player->SceneShared();
   if (!current || current->Name.empty()) return false;
   ScenePtr scene;
   if (!Scenes.TryGetValue(current->Name, scene)) return false;
@@ -173,7 +172,7 @@ void ServerCore::OnAddPlayerToScene(const PlayerPtr& player) {
 void ServerCore::OnOperationSync(const PlayerPtr& player, const Net::Share::OperationList& list) {
   if (!player) return;
   if (player->OnOperationSync(list)) return;
-  ScenePtr scene = Shared(player->Scene());
+  ScenePtr scene = player->SceneShared();
   // A player in no scene loses its operations.
   if (scene) scene->OnOperationSyncBase(player, list);
 }
