@@ -29,6 +29,8 @@
 
 namespace Net::Server {
 
+struct PlayerLink;
+
 class NetPlayer : public std::enable_shared_from_this<NetPlayer> {
  public:
   NetPlayer();
@@ -77,6 +79,11 @@ class NetPlayer : public std::enable_shared_from_this<NetPlayer> {
   std::atomic<uint32_t> ReconnectTimeout{0};
   // Claimed by the one removal that does the work.
   std::atomic<bool> removeClaimed{false};
+
+  // ---- transport ----
+  // The stream transports' connection state (socket, output buffer, alive
+  // flag); made with the player, before any thread sees it. None on UDP.
+  std::shared_ptr<PlayerLink> Link;
 
   bool IsQueueUp() const noexcept { return QueueUpNo.load(std::memory_order_acquire) > 0; }
 

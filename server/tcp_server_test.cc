@@ -1,0 +1,291 @@
+#include "server/tcp_server.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "net/net_settings.h"
+#include "net/protocol/frame_codec.h"
+#include "net/protocol/package_adapters.h"
+#include "net/testdata/log_lines.h"
+#include "platform/text/to_text.h"
+#include "platform/time/clock.h"
+#include "runtime/buffers/segment_guard.h"
+#include "serialize/net_cmd.h"
+#include "server/testdata/stream_peer.h"
+
+namespace Net::Server {
+namespace {
+
+using Net::Share::NetCmd;
+using Net::Testing::StreamPeer;
+using Net::Testing::WireEntry;
+
+// A TcpServer in manual pump with a small stand-in of the receive and send
+// paths: frames reassembled per player, pre-login entries to the login
+// table, others recorded; the send queue sealed one message per frame.
+class Probe : public TcpServer<> {
+ public:
+  explicit Probe(Net::ManualTickClock& clock) {
+    RunOptions.manualPump = true;
+    RunOptions.tickClock = &clock;
+    MaxThread = 2;
+  }
+
+  std::vector<std::pair<int32_t, uint8_t>> seen;  // (user id, cmd) of logged-in entries
+
+  void Pump() {
+    AcceptStep();
+    auto groups = ThreadGroups;
+    for (auto& g : groups) WorkerPass(*g);
+  }
+
+  void ResolveBuffer(const PlayerPtr& p, Net::System::Segment& seg) override {
+    auto& in = stream_[p.get()];
+    in.insert(in.end(), seg.Buffer().data() + seg.Position(), seg.Buffer().data() + seg.Offset() + seg.Count());
+    while (in.size() >= 5) {
+      const uint32_t l = uint32_t{in[0]} | uint32_t{in[1]} << 8 | uint32_t{in[2]} << 16 | uint32_t{in[3]} << 24;
+      if (in.size() < 5 + l) break;
+      auto frame = Net::Array<uint8_t>::FromSpan(std::span<const uint8_t>(in.data(), 5 + l));
+      Net::Adapter::DataAdapter adapter;
+      Net::Share::FrameCodec::ReadFrame(frame, 0, static_cast<int32_t>(5 + l), adapter, {p->UserID, {}}, nullptr,
+                                        [&](Net::Share::RPCModel& m, Net::System::Segment&) {
+                                          if (IsInternalCommand(p, m)) return;
+                                          if (!p->Login.load())
+                                            UnLoginRequest(p, m);
+                                          else
+                                            seen.emplace_back(p->UserID, m.cmd);
+                                        });
+      in.erase(in.begin(), in.begin() + 5 + l);
+    }
+  }
+
+  void SendDirect(const PlayerPtr& p) override {
+    if (!p->Connected.load()) return;
+    Net::Share::RPCModel m;
+    while (p->RpcModels.TryDequeue(m)) {
+      auto seg = Net::System::SegmentGuard::Take();
+      Net::Adapter::DataAdapter adapter;
+      Net::Share::FrameCodec::Begin(*seg, 0);
+      Net::Share::FrameCodec::WriteEntry(
+          *seg, false, m.cmd, std::span<const uint8_t>(m.buffer.data() + m.index, static_cast<size_t>(m.count)));
+      SendByteData(p, Net::Share::FrameCodec::Seal(*seg, adapter));
+    }
+  }
+
+  int sendFailures = 0;
+  int lost = 0;
+
+ protected:
+  void OnSendFailed(const PlayerPtr&, const Net::Array<uint8_t>&) override { ++sendFailures; }
+  void OnConnectLost(const PlayerPtr& p) override {
+    ++lost;
+    TcpServer<>::OnConnectLost(p);
+  }
+
+ private:
+  std::map<NetPlayer*, std::vector<uint8_t>> stream_;
+};
+
+// The user id of an identify reply frame.
+int32_t IdentifiedAs(const std::vector<WireEntry>& entries) {
+  if (entries.size() != 1 || entries[0].cmd != NetCmd::Identify) return -1;
+  auto seg = Net::System::UnpooledSegment(Net::Array<uint8_t>::FromVector(entries[0].payload), 0,
+                                          static_cast<int32_t>(entries[0].payload.size()));
+  return static_cast<int32_t>(seg->ReadUInt32());
+}
+
+const std::vector<WireEntry> kLogin{{false, 100, {1}}};
+
+struct Fixture : ::testing::Test {
+  Net::ManualTickClock clock{1000};
+  Probe server{clock};
+  std::function<void()> pump = [this] { server.Pump(); };
+
+  void SetUp() override { server.Start(0); }
+  void TearDown() override { server.Close(); }
+
+  // A new logged-in player over a fresh peer.
+  PlayerPtr Join(StreamPeer& peer) {
+    peer.SendHello(0);
+    const int32_t uid = IdentifiedAs(peer.ReadEntries(pump));
+    peer.SendFrame(kLogin);
+    EXPECT_EQ(IdentifiedAs(peer.ReadEntries(pump)), uid);  // the reply of the login
+    return server.UIDClients[uid];
+  }
+  // Pumps until the player is lost.
+  void Lose(const PlayerPtr& p) {
+    for (int i = 0; i < 2000 && p->Connected.load(); ++i) pump();
+    ASSERT_FALSE(p->Connected.load());
+  }
+};
+
+// A fresh client is a new logged-in player; after its socket ends it is
+// lost, keeps its tables for the window, and a hello with its user id
+// from the same address takes it back on the new socket: same player and
+// login, queued messages first and then the identify reply, and the
+// AllClients key and RemotePoint moved to the new end point.
+TEST_F(Fixture, ReconnectionTakesBackTheLostPlayerAndRekeysIt) {
+  auto a = std::make_unique<StreamPeer>(server.LocalPort());
+  PlayerPtr p = Join(*a);
+  const Net::EndPoint oldPoint = p->RemotePoint;
+  EXPECT_EQ(oldPoint, a->LocalEndPoint());
+  EXPECT_EQ(p->PlayerID, Net::ToText(p->UserID));
+
+  a->Close();
+  Lose(p);
+  EXPECT_EQ(server.lost, 1);
+  EXPECT_TRUE(server.UIDClients.ContainsKey(p->UserID));
+  // Queued while lost: it waits for the new socket.
+  p->Connected.store(true);
+  server.Send(p, 77, Net::Array<uint8_t>::FromVector({7}));
+  p->Connected.store(false);
+
+  clock.Advance(9000);
+  StreamPeer b(server.LocalPort());
+  b.SendHello(static_cast<uint32_t>(p->UserID));
+  EXPECT_EQ(b.ReadEntries(pump), (std::vector<WireEntry>{{false, 77, {7}}}));
+  EXPECT_EQ(IdentifiedAs(b.ReadEntries(pump)), p->UserID);
+  EXPECT_TRUE(p->Connected.load());
+  EXPECT_TRUE(p->Login.load());
+  EXPECT_EQ(p->RemotePoint, b.LocalEndPoint());
+  EXPECT_EQ(server.AllClients[b.LocalEndPoint()], p);
+  EXPECT_FALSE(server.AllClients.ContainsKey(oldPoint));
+  EXPECT_EQ(server.GetClients().size(), 1u);
+
+  // The reconnected player is served on the new socket.
+  b.SendFrame({{false, 101, {}}});
+  for (int i = 0; i < 2000 && server.seen.empty(); ++i) pump();
+  EXPECT_EQ(server.seen, (std::vector<std::pair<int32_t, uint8_t>>{{p->UserID, 101}}));
+}
+
+// Claims that must not take a session: after the window (the player is
+// removed), on a holder still connected, and from another address.
+TEST_F(Fixture, RefusedClaimsMakeNewPlayers) {
+  enum Case { AfterWindow, HolderConnected, OtherAddress };
+  for (Case c : {AfterWindow, HolderConnected, OtherAddress}) {
+    SCOPED_TRACE(static_cast<int>(c));
+    auto a = std::make_unique<StreamPeer>(server.LocalPort());
+    PlayerPtr p = Join(*a);
+    if (c != HolderConnected) {
+      a->Close();
+      Lose(p);
+    }
+    if (c == AfterWindow) {
+      clock.Advance(10000);
+      pump();
+      EXPECT_TRUE(p->isDispose.load());
+    }
+    const Net::EndPoint from = c == OtherAddress ? Net::EndPoint::Parse("127.0.0.2", 0) : Net::EndPoint::Loopback(0);
+    StreamPeer b(server.LocalPort(), from);
+    b.SendHello(static_cast<uint32_t>(p->UserID));
+    const int32_t uid = IdentifiedAs(b.ReadEntries(pump));
+    ASSERT_GT(uid, 0);
+    PlayerPtr q = server.UIDClients[uid];
+    EXPECT_NE(q, p);
+    EXPECT_FALSE(q->Login.load());
+    EXPECT_EQ(q->RemotePoint, b.LocalEndPoint());
+    if (c == HolderConnected) {
+      EXPECT_TRUE(p->Connected.load());
+    }
+    server.RemoveClient(q);
+    server.RemoveClient(p);
+  }
+}
+
+// The hello arrives in pieces and shares its last read with frames: those
+// frames are the client's data and are handled (here: commands 20 and 21,
+// which the transport takes silently, then a heartbeat, answered).
+TEST_F(Fixture, HelloInPiecesAndFramesInItsRead) {
+  StreamPeer a(server.LocalPort());
+  const std::vector<uint8_t> hello = Net::Testing::HelloBytes(0x012345);
+  a.SendRaw(std::span<const uint8_t>(hello.data(), 2));
+  for (int i = 0; i < 20; ++i) pump();
+  EXPECT_EQ(server.PendingCount(), 1u);
+  EXPECT_EQ(server.UIDClients.Count(), 0);
+
+  std::vector<uint8_t> rest(hello.begin() + 2, hello.end());
+  const auto frame = Net::Testing::BuildFrame(
+      {{false, NetCmd::Broadcast, {1}}, {false, NetCmd::Connect, {2}}, {false, NetCmd::SendHeartbeat, {}}});
+  rest.insert(rest.end(), frame.data(), frame.data() + frame.Length());
+  a.SendRaw(rest);
+  EXPECT_GT(IdentifiedAs(a.ReadEntries(pump)), 0);
+  EXPECT_EQ(a.ReadEntries(pump), (std::vector<WireEntry>{{false, NetCmd::RevdHeartbeat, {}}}));
+  EXPECT_EQ(server.PendingCount(), 0u);
+  PlayerPtr p = server.GetClients().at(0);
+  EXPECT_FALSE(p->Login.load());  // 20 and 21 did not reach the login table
+}
+
+// A connection that never sends its hello is closed at its deadline on the
+// tick clock, and no player is made.
+TEST_F(Fixture, SilentConnectionClosedAtItsDeadline) {
+  StreamPeer a(server.LocalPort());
+  for (int i = 0; i < 200 && server.PendingCount() == 0; ++i) pump();
+  ASSERT_EQ(server.PendingCount(), 1u);
+  clock.Advance(TcpTransport::HelloTimeoutMs - 1);
+  pump();
+  EXPECT_EQ(server.PendingCount(), 1u);
+  clock.Advance(1);
+  EXPECT_TRUE(a.WaitEnd(pump));
+  EXPECT_EQ(server.PendingCount(), 0u);
+  EXPECT_EQ(server.UIDClients.Count(), 0);
+}
+
+// A client that stops reading while the server sends, then reads again,
+// gets only whole frames in order; frames past the output bound are
+// dropped whole with the window-full line, and sending goes on once the
+// client reads.
+TEST_F(Fixture, SlowReaderGetsOnlyWholeFrames) {
+  Net::NetSettings::TcpOutputBound.Set(65536);
+  StreamPeer a(server.LocalPort());
+  PlayerPtr p = Join(a);
+  const int32_t before = server.sendAmount.load();
+  Net::Testing::LogLines logs;
+  constexpr int kFrames = 3000;
+  auto body = [](int i) {
+    std::vector<uint8_t> b(3000, static_cast<uint8_t>(i));
+    b[0] = static_cast<uint8_t>(i >> 8);
+    return b;
+  };
+  for (int i = 0; i < kFrames; ++i) {
+    ASSERT_TRUE(server.Send(p, 90, Net::Array<uint8_t>::FromVector(body(i))));
+    server.Pump();
+  }
+  const int handed = server.sendAmount.load() - before;
+  EXPECT_LT(handed, kFrames);
+  EXPECT_EQ(Net::Testing::LinesContaining(logs, "发送窗口已满"), kFrames - handed);
+  server.Send(p, 91, Net::Array<uint8_t>::FromVector({1}));
+  int got = 0, last = -1;
+  for (;;) {
+    auto entries = a.ReadEntries(pump, 5000);
+    ASSERT_EQ(entries.size(), 1u);
+    if (entries[0].cmd == 91) break;
+    ASSERT_EQ(entries[0].payload.size(), 3000u);
+    const int n = entries[0].payload[0] << 8 | entries[0].payload[1];
+    EXPECT_GT(n, last);
+    EXPECT_EQ(entries[0].payload, body(n));
+    last = n;
+    ++got;
+  }
+  Net::NetSettings::TcpOutputBound.Set(Net::NetSettings::TcpOutputBound.Default());
+  EXPECT_EQ(got, handed);
+}
+
+// A peer that resets while the server sends: the send fails without a
+// signal, the failure is reported and the player becomes lost.
+TEST_F(Fixture, PeerResetMidSendMakesThePlayerLost) {
+  StreamPeer a(server.LocalPort());
+  PlayerPtr p = Join(a);
+  a.Reset();
+  for (int i = 0; i < 2000 && p->Connected.load(); ++i) {
+    server.Send(p, 90, Net::Array<uint8_t>::FromVector(std::vector<uint8_t>(1000, 1)));
+    server.Pump();
+  }
+  EXPECT_FALSE(p->Connected.load());
+  EXPECT_EQ(server.lost, 1);
+  EXPECT_FALSE(p->isDispose.load());
+}
+
+}  // namespace
+}  // namespace Net::Server
