@@ -98,7 +98,7 @@ int32_t IdentifiedAs(const std::vector<WireEntry>& entries) {
 
 const std::vector<WireEntry> kLogin{{false, 100, {1}}};
 
-struct Fixture : ::testing::Test {
+struct TcpServerTest : ::testing::Test {
   Net::ManualTickClock clock{1000};
   Probe server{clock};
   std::function<void()> pump = [this] { server.Pump(); };
@@ -126,7 +126,7 @@ struct Fixture : ::testing::Test {
 // from the same address takes it back on the new socket: same player and
 // login, queued messages first and then the identify reply, and the
 // AllClients key and RemotePoint moved to the new end point.
-TEST_F(Fixture, ReconnectionTakesBackTheLostPlayerAndRekeysIt) {
+TEST_F(TcpServerTest, ReconnectionTakesBackTheLostPlayerAndRekeysIt) {
   auto a = std::make_unique<StreamPeer>(server.LocalPort());
   PlayerPtr p = Join(*a);
   const Net::EndPoint oldPoint = p->RemotePoint;
@@ -162,7 +162,7 @@ TEST_F(Fixture, ReconnectionTakesBackTheLostPlayerAndRekeysIt) {
 
 // Claims that must not take a session: after the window (the player is
 // removed), on a holder still connected, and from another address.
-TEST_F(Fixture, RefusedClaimsMakeNewPlayers) {
+TEST_F(TcpServerTest, RefusedClaimsMakeNewPlayers) {
   enum Case { AfterWindow, HolderConnected, OtherAddress };
   for (Case c : {AfterWindow, HolderConnected, OtherAddress}) {
     SCOPED_TRACE(static_cast<int>(c));
@@ -197,7 +197,7 @@ TEST_F(Fixture, RefusedClaimsMakeNewPlayers) {
 // The hello arrives in pieces and shares its last read with frames: those
 // frames are the client's data and are handled (here: commands 20 and 21,
 // which the transport takes silently, then a heartbeat, answered).
-TEST_F(Fixture, HelloInPiecesAndFramesInItsRead) {
+TEST_F(TcpServerTest, HelloInPiecesAndFramesInItsRead) {
   StreamPeer a(server.LocalPort());
   const std::vector<uint8_t> hello = Net::Testing::HelloBytes(0x012345);
   a.SendRaw(std::span<const uint8_t>(hello.data(), 2));
@@ -219,7 +219,7 @@ TEST_F(Fixture, HelloInPiecesAndFramesInItsRead) {
 
 // A connection that never sends its hello is closed at its deadline on the
 // tick clock, and no player is made.
-TEST_F(Fixture, SilentConnectionClosedAtItsDeadline) {
+TEST_F(TcpServerTest, SilentConnectionClosedAtItsDeadline) {
   StreamPeer a(server.LocalPort());
   for (int i = 0; i < 200 && server.PendingCount() == 0; ++i) pump();
   ASSERT_EQ(server.PendingCount(), 1u);
@@ -236,7 +236,7 @@ TEST_F(Fixture, SilentConnectionClosedAtItsDeadline) {
 // gets only whole frames in order; frames past the output bound are
 // dropped whole with the window-full line, and sending goes on once the
 // client reads.
-TEST_F(Fixture, SlowReaderGetsOnlyWholeFrames) {
+TEST_F(TcpServerTest, SlowReaderGetsOnlyWholeFrames) {
   Net::NetSettings::TcpOutputBound.Set(65536);
   StreamPeer a(server.LocalPort());
   PlayerPtr p = Join(a);
@@ -274,7 +274,7 @@ TEST_F(Fixture, SlowReaderGetsOnlyWholeFrames) {
 
 // A peer that resets while the server sends: the send fails without a
 // signal, the failure is reported and the player becomes lost.
-TEST_F(Fixture, PeerResetMidSendMakesThePlayerLost) {
+TEST_F(TcpServerTest, PeerResetMidSendMakesThePlayerLost) {
   StreamPeer a(server.LocalPort());
   PlayerPtr p = Join(a);
   a.Reset();

@@ -12,7 +12,7 @@ namespace {
 using Net::Share::NetCmd;
 using Net::Testing::WireEntry;
 
-struct Fixture : ::testing::Test {
+struct UdpServerTest : ::testing::Test {
   Net::ManualTickClock clock{1000};
   RlpServer<> server;
   Net::PosixSocket peer{Net::SocketKind::Udp};
@@ -53,7 +53,7 @@ struct Fixture : ::testing::Test {
 // A datagram from a new end point makes a player whose kernel carries the
 // server's settings and the player's end point; the datagram waits in the
 // player's queue.
-TEST_F(Fixture, NewEndPointMakesAPlayerWithItsKernel) {
+TEST_F(UdpServerTest, NewEndPointMakesAPlayerWithItsKernel) {
   SendToServer({{false, NetCmd::SendHeartbeat, {}}});
   PlayerPtr p = PlayerOfPeer();
   ASSERT_TRUE(p);
@@ -71,7 +71,7 @@ TEST_F(Fixture, NewEndPointMakesAPlayerWithItsKernel) {
 
 // What the kernel emits leaves as datagrams, each one frame of one raw
 // command-15 entry holding one kernel segment, to the player's end point.
-TEST_F(Fixture, KernelOutputLeavesAsCommand15Datagrams) {
+TEST_F(UdpServerTest, KernelOutputLeavesAsCommand15Datagrams) {
   SendToServer({{false, NetCmd::SendHeartbeat, {}}});
   PlayerPtr p = PlayerOfPeer();
   ASSERT_TRUE(p);
