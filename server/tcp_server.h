@@ -74,6 +74,8 @@ struct PlayerLink {
   std::atomic<bool> held{false};
   // The I/O thread of TcpServerIocp serving this socket; -1 when none.
   std::atomic<int32_t> ioThread{-1};
+  // The descriptor registered there.
+  std::atomic<int> ioFd{-1};
 
   std::shared_ptr<Net::ISocket> Socket() {
     std::lock_guard g(lock);

@@ -1,4 +1,5 @@
 #include "server/tcp_server.h"
+#include "server/tcp_server_iocp.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "runtime/buffers/segment_guard.h"
 #include "serialize/net_cmd.h"
 #include "server/testdata/stream_peer.h"
+#include "server/testdata/stream_probe.h"
 
 namespace Net::Server {
 namespace {
@@ -22,71 +24,7 @@ using Net::Share::NetCmd;
 using Net::Testing::StreamPeer;
 using Net::Testing::WireEntry;
 
-// A TcpServer in manual pump with a small stand-in of the receive and send
-// paths: frames reassembled per player, pre-login entries to the login
-// table, others recorded; the send queue sealed one message per frame.
-class Probe : public TcpServer<> {
- public:
-  explicit Probe(Net::ManualTickClock& clock) {
-    RunOptions.manualPump = true;
-    RunOptions.tickClock = &clock;
-    MaxThread = 2;
-  }
-
-  std::vector<std::pair<int32_t, uint8_t>> seen;  // (user id, cmd) of logged-in entries
-
-  void Pump() {
-    AcceptStep();
-    auto groups = ThreadGroups;
-    for (auto& g : groups) WorkerPass(*g);
-  }
-
-  void ResolveBuffer(const PlayerPtr& p, Net::System::Segment& seg) override {
-    auto& in = stream_[p.get()];
-    in.insert(in.end(), seg.Buffer().data() + seg.Position(), seg.Buffer().data() + seg.Offset() + seg.Count());
-    while (in.size() >= 5) {
-      const uint32_t l = uint32_t{in[0]} | uint32_t{in[1]} << 8 | uint32_t{in[2]} << 16 | uint32_t{in[3]} << 24;
-      if (in.size() < 5 + l) break;
-      auto frame = Net::Array<uint8_t>::FromSpan(std::span<const uint8_t>(in.data(), 5 + l));
-      Net::Adapter::DataAdapter adapter;
-      Net::Share::FrameCodec::ReadFrame(frame, 0, static_cast<int32_t>(5 + l), adapter, {p->UserID, {}}, nullptr,
-                                        [&](Net::Share::RPCModel& m, Net::System::Segment&) {
-                                          if (IsInternalCommand(p, m)) return;
-                                          if (!p->Login.load())
-                                            UnLoginRequest(p, m);
-                                          else
-                                            seen.emplace_back(p->UserID, m.cmd);
-                                        });
-      in.erase(in.begin(), in.begin() + 5 + l);
-    }
-  }
-
-  void SendDirect(const PlayerPtr& p) override {
-    if (!p->Connected.load()) return;
-    Net::Share::RPCModel m;
-    while (p->RpcModels.TryDequeue(m)) {
-      auto seg = Net::System::SegmentGuard::Take();
-      Net::Adapter::DataAdapter adapter;
-      Net::Share::FrameCodec::Begin(*seg, 0);
-      Net::Share::FrameCodec::WriteEntry(
-          *seg, false, m.cmd, std::span<const uint8_t>(m.buffer.data() + m.index, static_cast<size_t>(m.count)));
-      SendByteData(p, Net::Share::FrameCodec::Seal(*seg, adapter));
-    }
-  }
-
-  int sendFailures = 0;
-  int lost = 0;
-
- protected:
-  void OnSendFailed(const PlayerPtr&, const Net::Array<uint8_t>&) override { ++sendFailures; }
-  void OnConnectLost(const PlayerPtr& p) override {
-    ++lost;
-    TcpServer<>::OnConnectLost(p);
-  }
-
- private:
-  std::map<NetPlayer*, std::vector<uint8_t>> stream_;
-};
+using Net::Testing::ProbeOf;
 
 // The user id of an identify reply frame.
 int32_t IdentifiedAs(const std::vector<WireEntry>& entries) {
@@ -98,12 +36,16 @@ int32_t IdentifiedAs(const std::vector<WireEntry>& entries) {
 
 const std::vector<WireEntry> kLogin{{false, 100, {1}}};
 
-struct TcpServerTest : ::testing::Test {
+template <class Server>
+struct StreamFixture : ::testing::Test {
   Net::ManualTickClock clock{1000};
-  Probe server{clock};
+  ProbeOf<Server> server{&clock};
   std::function<void()> pump = [this] { server.Pump(); };
 
-  void SetUp() override { server.Start(0); }
+  void SetUp() override {
+    Net::ServerSettings::IoThreads.Set(2);
+    server.Start(0);
+  }
   void TearDown() override { server.Close(); }
 
   // A new logged-in player over a fresh peer.
@@ -114,12 +56,19 @@ struct TcpServerTest : ::testing::Test {
     EXPECT_EQ(IdentifiedAs(peer.ReadEntries(pump)), uid);  // the reply of the login
     return server.UIDClients[uid];
   }
+  void PumpUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 2000 && !done(); ++i) {
+      pump();
+    }
+  }
   // Pumps until the player is lost.
   void Lose(const PlayerPtr& p) {
     for (int i = 0; i < 2000 && p->Connected.load(); ++i) pump();
     ASSERT_FALSE(p->Connected.load());
   }
 };
+
+using TcpServerTest = StreamFixture<TcpServer<>>;
 
 // A fresh client is a new logged-in player; after its socket ends it is
 // lost, keeps its tables for the window, and a hello with its user id
@@ -135,7 +84,7 @@ TEST_F(TcpServerTest, ReconnectionTakesBackTheLostPlayerAndRekeysIt) {
 
   a->Close();
   Lose(p);
-  EXPECT_EQ(server.lost, 1);
+  EXPECT_EQ(server.lost.load(), 1);
   EXPECT_TRUE(server.UIDClients.ContainsKey(p->UserID));
   // Queued while lost: it waits for the new socket.
   p->Connected.store(true);
@@ -156,8 +105,8 @@ TEST_F(TcpServerTest, ReconnectionTakesBackTheLostPlayerAndRekeysIt) {
 
   // The reconnected player is served on the new socket.
   b.SendFrame({{false, 101, {}}});
-  for (int i = 0; i < 2000 && server.seen.empty(); ++i) pump();
-  EXPECT_EQ(server.seen, (std::vector<std::pair<int32_t, uint8_t>>{{p->UserID, 101}}));
+  for (int i = 0; i < 2000 && server.Seen().empty(); ++i) pump();
+  EXPECT_EQ(server.Seen(), (std::vector<std::pair<int32_t, uint8_t>>{{p->UserID, 101}}));
 }
 
 // Claims that must not take a session: after the window (the player is
@@ -283,8 +232,37 @@ TEST_F(TcpServerTest, PeerResetMidSendMakesThePlayerLost) {
     server.Pump();
   }
   EXPECT_FALSE(p->Connected.load());
-  EXPECT_EQ(server.lost, 1);
+  EXPECT_EQ(server.lost.load(), 1);
   EXPECT_FALSE(p->isDispose.load());
+}
+
+using TcpServerIocpTest = StreamFixture<TcpServerIocp<>>;
+
+// The I/O threads read each player's socket: a frame in two pieces arrives
+// whole, and after a reconnection the new socket is registered in place of
+// the old one and read again.
+TEST_F(TcpServerIocpTest, ReceivesOnIoThreadsAndAgainAfterReconnection) {
+  ASSERT_EQ(server.IoThreadCount(), 2u);
+  auto a = std::make_unique<StreamPeer>(server.LocalPort());
+  PlayerPtr p = Join(*a);
+  EXPECT_GE(p->Link->ioThread.load(), 0);
+  a->Close();
+  Lose(p);
+  EXPECT_EQ(p->Link->ioThread.load(), -1);
+
+  StreamPeer b(server.LocalPort());
+  b.SendHello(static_cast<uint32_t>(p->UserID));
+  EXPECT_EQ(IdentifiedAs(b.ReadEntries(pump)), p->UserID);
+  EXPECT_GE(p->Link->ioThread.load(), 0);
+
+  const auto frame = Net::Testing::BuildFrame({{false, 101, std::vector<uint8_t>(5000, 4)}});
+  const int32_t reads = server.receiveAmount.load();
+  b.SendRaw(std::span<const uint8_t>(frame.data(), 2000));
+  PumpUntil([&] { return server.receiveAmount.load() > reads; });
+  EXPECT_TRUE(server.Seen().empty());
+  b.SendRaw(std::span<const uint8_t>(frame.data() + 2000, static_cast<size_t>(frame.Length()) - 2000));
+  PumpUntil([&] { return !server.Seen().empty(); });
+  EXPECT_EQ(server.Seen(), (std::vector<std::pair<int32_t, uint8_t>>{{p->UserID, 101}}));
 }
 
 }  // namespace
