@@ -91,6 +91,8 @@ TYPED_TEST(TcpServerThreads, ClientsIdentifyExchangeReconnectAndCloseUnderTraffi
     for (int i = 0; !stop.load() && i < 100000; ++i) clients[1]->Send(Net::Array<uint8_t>::FromVector({1}));
   });
   clients[0]->Close(false, 0);
+  // A claim on a holder still connected would make a new player.
+  ASSERT_TRUE(server.WaitLost(1));
   ASSERT_TRUE(clients[0]->Connect("127.0.0.1", server.LocalPort()).Result());
   EXPECT_EQ(clients[0]->UID(), uid);
   server.Close();

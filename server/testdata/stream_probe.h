@@ -8,6 +8,8 @@
 // its threads. Safe for the transport's threads.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -41,6 +43,12 @@ class ProbeOf : public Server {
   std::vector<std::pair<int32_t, uint8_t>> Seen() {
     std::lock_guard g(lock_);
     return seen_;
+  }
+
+  // Waits up to 20 s until `n` players were lost in all.
+  bool WaitLost(int n) {
+    std::unique_lock g(lock_);
+    return lostChanged_.wait_for(g, std::chrono::seconds(20), [&] { return lost.load() >= n; });
   }
 
   void Pump() {
@@ -103,12 +111,15 @@ class ProbeOf : public Server {
  protected:
   void OnSendFailed(const PlayerPtr&, const Net::Array<uint8_t>&) override { ++sendFailures; }
   void OnConnectLost(const PlayerPtr& p) override {
-    ++lost;
     Server::OnConnectLost(p);
+    std::lock_guard g(lock_);
+    ++lost;
+    lostChanged_.notify_all();
   }
 
  private:
   std::mutex lock_;
+  std::condition_variable lostChanged_;
   std::map<Net::Server::NetPlayer*, std::vector<uint8_t>> stream_;
   std::vector<std::pair<int32_t, uint8_t>> seen_;
 };
