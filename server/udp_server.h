@@ -22,6 +22,8 @@
 // worker. Sends to the socket (kernel output) come from any worker.
 
 #include <cstdint>
+#include <cstring>
+#include <exception>
 #include <memory>
 #include <span>
 #include <string>
@@ -31,9 +33,12 @@
 #include "net/protocol/protocol_records.h"
 #include "net/rlp/rlp_kernel.h"
 #include "platform/core/errors.h"
+#include "platform/net/poller.h"
 #include "platform/net/socket.h"
 #include "platform/text/format.h"
+#include "runtime/buffers/buffer_pool.h"
 #include "runtime/buffers/segment_guard.h"
+#include "runtime/logging/n_debug.h"
 #include "serialize/net_cmd.h"
 #include "server/default_scene.h"
 #include "server/server_base.h"
@@ -92,10 +97,17 @@ class UdpServer : public ServerBase<Player, Scene> {
     seg->Offset(0);
     seg->Position(0);
     seg->Count(static_cast<int32_t>(r.count));
+    PlayerPtr player = PlayerOf(from);
+    if (player) player->RevdQueue.Enqueue(seg.Release());
+  }
+
+  // The player of a sender end point, accepted when new; none when it is
+  // not connected (refused, or removed meanwhile).
+  PlayerPtr PlayerOf(const Net::EndPoint& from) {
     PlayerPtr player;
     if (!this->AllClients.TryGetValue(from, player) || !player) player = this->AcceptHander(nullptr, from);
-    if (!player->Connected.load(std::memory_order_acquire)) return;
-    player->RevdQueue.Enqueue(seg.Release());
+    if (!player->Connected.load(std::memory_order_acquire)) return nullptr;
+    return player;
   }
 
   // Hands the frame to the player's kernel.
@@ -150,5 +162,107 @@ class UdpServer : public ServerBase<Player, Scene> {
 
 template <class Player = NetPlayer, class Scene = DefaultScene>
 class RlpServer : public UdpServer<Player, Scene> {};
+
+// The state of one asynchronous receive: the player (none for the
+// server-wide UDP receive) and the segment the receive fills.
+template <class Player>
+class UserToken {
+ public:
+  std::shared_ptr<Player> client;
+  std::shared_ptr<Net::System::Segment> segment;
+};
+
+// UdpServerIocp<Player,Scene>: UdpServer with one receive thread for the
+// whole server ("UdpReceive") instead of the workers' polling. The thread
+// waits on the socket and on the reactor's wake, which Close triggers, and
+// reads every waiting datagram in a loop into the one token segment, kept
+// for the server's life; each datagram is handled in place (OnIOCompleted)
+// before the next read. With RunOptions.manualPump no thread starts:
+// ReceiveStep(timeoutMs) is one wait of it.
+template <class Player = NetPlayer, class Scene = DefaultScene>
+class UdpServerIocp : public UdpServer<Player, Scene> {
+  using Base = UdpServer<Player, Scene>;
+
+ public:
+  UdpServerIocp() = default;
+  ~UdpServerIocp() override {
+    if (this->IsRunServer.load(std::memory_order_acquire)) Close();
+  }
+
+  void Close() override {
+    this->IsRunServer.store(false, std::memory_order_release);
+    if (poller_) poller_->Wake();
+    Base::Close();
+    poller_.reset();
+    if (ServerArgs && ServerArgs->segment) Net::System::BufferPool::Push(ServerArgs->segment);
+    ServerArgs.reset();
+  }
+
+  // The workers do not poll.
+  void ReceiveProcessed(const Net::EndPoint&, bool&) override {}
+
+  // One wait of the receive thread; the datagrams handled.
+  int ReceiveStep(int timeoutMs) {
+    if (!poller_ || !ServerArgs) return 0;
+    int handled = 0;
+    poller_->Wait(timeoutMs, [&](uint64_t, uint32_t) {
+      for (int round = 0; round < 64; ++round) {
+        Net::System::Segment& seg = *ServerArgs->segment;
+        const Net::Array<uint8_t>& buf = seg.Buffer();
+        Net::EndPoint from;
+        const Net::IoResult r =
+            this->socket_->ReceiveFrom(std::span<uint8_t>(buf.data(), static_cast<size_t>(buf.Length())), from);
+        if (r.wouldBlock || !r.Ok()) return;
+        ++handled;
+        if (r.truncated || r.count == 0) continue;
+        seg.Offset(0);
+        seg.Position(0);
+        seg.Count(static_cast<int32_t>(r.count));
+        this->receiveAmount.fetch_add(1, std::memory_order_relaxed);
+        this->receiveCount.fetch_add(static_cast<int32_t>(r.count), std::memory_order_relaxed);
+        try {
+          OnIOCompleted(from, seg);
+        } catch (const std::exception& e) {
+          Net::NDebug::LogError(std::string_view(e.what()));
+        }
+      }
+    });
+    return handled;
+  }
+
+  // The receive record of the server: its token and segment.
+  std::shared_ptr<UserToken<Player>> ServerArgs;
+
+ protected:
+  // A datagram of `from`, in the token segment, which stays the server's:
+  // what is kept is copied. A sender that has a player not connected is
+  // dropped.
+  virtual void OnIOCompleted(const Net::EndPoint& from, Net::System::Segment& datagram) {
+    PlayerPtr player = this->PlayerOf(from);
+    if (!player) return;
+    auto copy = Net::System::SegmentGuard::Take(datagram.Count());
+    std::memcpy(copy->Buffer().data(), datagram.Buffer().data() + datagram.Offset(),
+                static_cast<size_t>(datagram.Count()));
+    copy->Offset(0);
+    copy->Position(0);
+    copy->Count(datagram.Count());
+    player->RevdQueue.Enqueue(copy.Release());
+  }
+
+  void StartSocketHandler() override {
+    ServerArgs = std::make_shared<UserToken<Player>>();
+    ServerArgs->segment = Net::System::BufferPool::Take();
+    poller_ = std::make_unique<Net::Poller>();
+    poller_->Add(this->socket_->Handle(), Net::Poller::Readable, 0);
+    if (this->RunOptions.manualPump) return;
+    this->threads.emplace("UdpReceive", Net::Thread("UdpReceive", [this](Net::StopToken stop) {
+                            while (this->IsRunServer.load(std::memory_order_acquire) && !stop.StopRequested())
+                              ReceiveStep(-1);
+                          }));
+  }
+
+ private:
+  std::unique_ptr<Net::Poller> poller_;
+};
 
 }  // namespace Net::Server

@@ -115,5 +115,48 @@ TEST(UdpServerStart, RefusedMtuFailsStart) {
   EXPECT_FALSE(server.IsRunServer.load());
 }
 
+// The one server-wide receive: a datagram of a player that is not
+// connected is dropped, and the next one, of another sender, arrives intact
+// in its player's queue, copied out of the token segment.
+TEST(UdpServerIocpTest, DropsDatagramsOfPlayersNotConnected) {
+  Net::ManualTickClock clock{1000};
+  UdpServerIocp<> server;
+  server.RunOptions.manualPump = true;
+  server.RunOptions.tickClock = &clock;
+  server.MaxThread = 2;
+  server.Start(0);
+  ASSERT_TRUE(server.ServerArgs);
+  Net::PosixSocket a(Net::SocketKind::Udp), b(Net::SocketKind::Udp);
+  ASSERT_FALSE(a.Bind(Net::EndPoint::Loopback(0)));
+  ASSERT_FALSE(b.Bind(Net::EndPoint::Loopback(0)));
+  const Net::EndPoint to = Net::EndPoint::Loopback(server.LocalPort());
+  auto send = [&](Net::PosixSocket& s, std::vector<uint8_t> payload) {
+    const auto frame = Net::Testing::BuildFrame({{false, 90, std::move(payload)}});
+    s.SendTo(std::span<const uint8_t>(frame.data(), static_cast<size_t>(frame.Length())), to);
+  };
+  auto receive = [&](int datagrams) {
+    for (int got = 0, i = 0; got < datagrams && i < 100; ++i) got += server.ReceiveStep(5000);
+  };
+  send(a, {1});
+  receive(1);
+  PlayerPtr pa = server.AllClients[a.LocalEndPoint()];
+  ASSERT_EQ(pa->RevdQueue.Count(), 1);
+  pa->Connected.store(false);
+  send(a, {2});
+  send(b, std::vector<uint8_t>(3000, 7));
+  receive(2);
+  EXPECT_EQ(pa->RevdQueue.Count(), 1);
+  PlayerPtr pb = server.AllClients[b.LocalEndPoint()];
+  std::shared_ptr<Net::System::Segment> seg;
+  ASSERT_TRUE(pb->RevdQueue.TryDequeue(seg));
+  auto entries = Net::Testing::ReadFrame(Net::Array<uint8_t>::FromSpan(
+      std::span<const uint8_t>(seg->Buffer().data() + seg->Offset(), static_cast<size_t>(seg->Count()))));
+  EXPECT_EQ(entries, (std::vector<WireEntry>{{false, 90, std::vector<uint8_t>(3000, 7)}}));
+  EXPECT_NE(seg.get(), server.ServerArgs->segment.get());
+  Net::System::BufferPool::Push(seg);
+  server.Close();
+  EXPECT_FALSE(server.ServerArgs);
+}
+
 }  // namespace
 }  // namespace Net::Server

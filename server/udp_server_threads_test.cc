@@ -1,0 +1,67 @@
+// ctest-labels: concurrency
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "net/testdata/test_client.h"
+#include "server/udp_server.h"
+
+namespace Net::Server {
+namespace {
+
+template <class S>
+struct UdpServerThreads : ::testing::Test {};
+using Transports = ::testing::Types<UdpServer<>, UdpServerIocp<>>;
+TYPED_TEST_SUITE(UdpServerThreads, Transports);
+
+// Senders on their own threads against the workers' polling (or the one
+// receive thread): every datagram reaches its player's queue; then the
+// server closes while a sender goes on.
+TYPED_TEST(UdpServerThreads, DatagramsReachTheirPlayersAndCloseUnderTraffic) {
+  TypeParam server;
+  server.MaxThread = 2;
+  server.Start(0);
+  const Net::EndPoint to = Net::EndPoint::Loopback(server.LocalPort());
+  const auto frame = Net::Testing::BuildFrame({{false, 90, {1, 2, 3}}});
+  constexpr int kPeers = 2, kEach = 200;
+  std::vector<std::unique_ptr<Net::PosixSocket>> peers;
+  for (int i = 0; i < kPeers; ++i) {
+    peers.push_back(std::make_unique<Net::PosixSocket>(Net::SocketKind::Udp));
+    ASSERT_FALSE(peers.back()->Bind(Net::EndPoint::Loopback(0)));
+  }
+  std::vector<std::thread> senders;
+  for (int i = 0; i < kPeers; ++i)
+    senders.emplace_back([&, i] {
+      for (int k = 0; k < kEach; ++k) {
+        peers[i]->SendTo(std::span<const uint8_t>(frame.data(), static_cast<size_t>(frame.Length())), to);
+        // Paced by the server's intake, so the socket buffer never overflows.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (server.receiveAmount.load() < k * kPeers - 64 && std::chrono::steady_clock::now() < until)
+          std::this_thread::yield();
+      }
+    });
+  for (auto& s : senders) s.join();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (server.receiveAmount.load() < kPeers * kEach && std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
+  EXPECT_EQ(server.receiveAmount.load(), kPeers * kEach);
+  int queued = 0;
+  for (auto& p : server.GetClients()) queued += p->RevdQueue.Count();
+  EXPECT_EQ(queued, kPeers * kEach);
+
+  std::atomic<bool> stop{false};
+  std::thread traffic([&] {
+    for (int k = 0; !stop.load() && k < 100000; ++k)
+      peers[0]->SendTo(std::span<const uint8_t>(frame.data(), static_cast<size_t>(frame.Length())), to);
+  });
+  server.Close();
+  stop.store(true);
+  traffic.join();
+  EXPECT_FALSE(server.IsRunServer.load());
+}
+
+}  // namespace
+}  // namespace Net::Server
