@@ -2,6 +2,7 @@
 
 #include "platform/text/format.h"
 #include "platform/text/to_text.h"
+#include "runtime/buffers/buffer_pool.h"
 #include "runtime/logging/n_debug.h"
 
 namespace Net::Server {
@@ -55,6 +56,9 @@ void NetPlayer::Dispose() {
   Net::Share::RPCModel dropped;
   while (RpcModels.TryDequeue(dropped)) {
   }
+  std::shared_ptr<Net::System::Segment> waiting;
+  while (RevdQueue.TryDequeue(waiting)) Net::System::BufferPool::Push(waiting);
+  revdBytes.store(0, std::memory_order_relaxed);
   Login.store(false, std::memory_order_release);
   if (Rlp) Rlp->Dispose();
   Group(nullptr);

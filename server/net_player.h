@@ -79,6 +79,10 @@ class NetPlayer : public std::enable_shared_from_this<NetPlayer> {
   std::atomic<uint32_t> ReconnectTimeout{0};
   // Claimed by the one removal that does the work.
   std::atomic<bool> removeClaimed{false};
+  // Held by a whole send pass: two passes never write frames at once.
+  std::mutex sendLock;
+  // Bytes of the pooled segments waiting in RevdQueue.
+  std::atomic<int64_t> revdBytes{0};
 
   // ---- transport ----
   // The stream transports' connection state (socket, output buffer, alive
@@ -117,6 +121,8 @@ class NetPlayer : public std::enable_shared_from_this<NetPlayer> {
   virtual bool OnOperationSync(const Net::Share::OperationList&) { return false; }
   virtual void OnSyncPropertyHandler(const Net::Share::RPCModel&) {}
   virtual void Close() {}
+  // Command 0: an RPC on the player's own tables.
+  virtual void OnRpcExecute(const Net::Share::RPCModel&) {}
 
   // The lock of the player's own RPC tables, apart from any server lock.
   std::recursive_mutex& RpcSyncRoot() noexcept { return rpcSyncRoot_; }

@@ -44,6 +44,13 @@ class ServerBase : public ServerCore {
     for (auto& p : GetClientsCore()) out.push_back(std::static_pointer_cast<Player>(p));
     return out;
   }
+  bool ScenePlayers(const PlayerPtr& client, Players_t& players) override {
+    if (!client || client->Scene() == nullptr) return false;
+    std::shared_ptr<NetSceneBase> scene;
+    if (!Scenes.TryGetValue(client->SceneName, scene) || !scene) return false;
+    for (const auto& p : std::static_pointer_cast<Scene>(scene)->Players.ToArray()) players.push_back(p);
+    return true;
+  }
   std::vector<std::shared_ptr<Scene>> GetScenes() {
     std::vector<std::shared_ptr<Scene>> out;
     std::lock_guard g(Scenes);

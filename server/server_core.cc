@@ -5,6 +5,7 @@
 #include <thread>
 #include <typeinfo>
 
+#include "net/protocol/package_adapters.h"
 #include "platform/core/errors.h"
 #include "platform/reflection/registry.h"
 #include "platform/text/format.h"
@@ -33,7 +34,10 @@ void SleepMs(bool manual, int ms) {
 
 }  // namespace
 
-ServerCore::ServerCore() : MaxThread(HardwareThreads()), Password(Net::UtilSettings::ScramblerPassword.Get()) {}
+ServerCore::ServerCore()
+    : MaxThread(HardwareThreads()),
+      Password(Net::UtilSettings::ScramblerPassword.Get()),
+      PackageAdapter(std::make_shared<Net::Adapter::DataAdapter>()) {}
 
 ServerCore::~ServerCore() = default;
 
@@ -339,16 +343,6 @@ Net::Array<uint8_t> ServerCore::IdentifyPayload(const NetPlayer& player) const {
   return seg->ToArray();
 }
 
-bool ServerCore::Send(const PlayerPtr& player, uint8_t cmd, Net::Array<uint8_t> buffer) {
-  if (!player || !player->Connected.load(std::memory_order_acquire)) return false;
-  if (player->RpcModels.Count() >= LimitQueueCount) {
-    Net::NDebug::LogError(Net::Format("{0} 发送队列已满!", player->ToString()));
-    return false;
-  }
-  player->RpcModels.Enqueue(RPCModel(cmd, std::move(buffer)));
-  return true;
-}
-
 PlayerPtr ServerCore::AcceptHander(std::shared_ptr<Net::ISocket> clientSocket, const Net::EndPoint& remotePoint) {
   PlayerPtr p = NewPlayer();
   p->Client = std::move(clientSocket);
@@ -488,6 +482,12 @@ void ServerCore::UnLoginRequest(const PlayerPtr& player, const RPCModel& model) 
       return;
     case NetCmd::Disconnect:
       RemoveClient(player);
+      return;
+    case NetCmd::ReliableTransport:
+      ReliableInput(player, model);
+      return;
+    case NetCmd::Download:
+      DownloadRequest(player, model);
       return;
     default:
       break;

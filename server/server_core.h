@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,7 @@
 #include "net/protocol/adapter_interfaces.h"
 #include "net/protocol/protocol_records.h"
 #include "platform/core/array.h"
+#include "platform/core/delegate.h"
 #include "platform/core/event.h"
 #include "platform/net/end_point.h"
 #include "platform/net/socket.h"
@@ -49,6 +51,8 @@ struct ServerRunOptions {
   const Net::TickClock* tickClock = nullptr;
   // The clock of ConnectTime; null: the real wall clock.
   const Net::WallClock* wallClock = nullptr;
+  // The host's IPv4 addresses for the discovery reply; null: LocalIPv4Addresses().
+  std::function<std::vector<std::string>()> localAddresses;
 };
 
 using PlayerPtr = std::shared_ptr<NetPlayer>;
@@ -145,12 +149,12 @@ class ServerCore {
   virtual bool DataTrafficHandler();
   virtual bool CheckIsConnected(const PlayerPtr& player, uint32_t tick);
   virtual void OnClientTick(const PlayerPtr&, uint32_t) {}
-  virtual void ResolveDataQueue(const PlayerPtr&, bool&, uint32_t) {}
+  virtual void ResolveDataQueue(const PlayerPtr& player, bool& isSleep, uint32_t tick);
   virtual void ReceiveProcessed(const Net::EndPoint&, bool&) {}
   virtual PlayerPtr AcceptHander(std::shared_ptr<Net::ISocket> clientSocket, const Net::EndPoint& remotePoint);
   virtual void OnThreadQueueSet(const PlayerPtr& player);
   virtual void AcceptHander(const PlayerPtr&) {}
-  virtual void SendDirect(const PlayerPtr&) {}
+  virtual void SendDirect(const PlayerPtr& client);
   virtual void CheckHeart(const PlayerPtr& player, uint32_t tick);
   virtual void RemoveClient(const PlayerPtr& player);
   virtual void SyncVarHandler(const PlayerPtr&) {}
@@ -163,13 +167,142 @@ class ServerCore {
 
   // ---- receive and send path seams (receive, command and send code) ----
   // A chunk read from a stream socket: reassembled into frames.
-  virtual void ResolveBuffer(const PlayerPtr&, Net::System::Segment&) {}
+  virtual void ResolveBuffer(const PlayerPtr& player, Net::System::Segment& buffer);
   // True when the transport took the entry itself (commands 20, 21).
-  virtual bool IsInternalCommand(const PlayerPtr&, const Net::Share::RPCModel&) { return false; }
+  virtual bool IsInternalCommand(const PlayerPtr& player, const Net::Share::RPCModel& model);
   // Seals a frame written from offset frame + head; the segment stays with the caller.
-  virtual Net::Array<uint8_t> PackData(Net::System::Segment&) { return {}; }
+  virtual Net::Array<uint8_t> PackData(Net::System::Segment& segment);
   // Hands a sealed frame to the transport.
-  virtual void SendByteData(const PlayerPtr&, const Net::Array<uint8_t>&) {}
+  virtual void SendByteData(const PlayerPtr& client, const Net::Array<uint8_t>& buffer);
+
+  // ---- receive path, command handling, send path (server_receive.cc,
+  // server_commands.cc, server_send.cc) ----
+  using Segment = Net::System::Segment;
+  using RPCModel = Net::Share::RPCModel;
+  using Players_t = std::vector<PlayerPtr>;
+  using SerializeRpcHook = Net::Delegate<Net::Array<uint8_t>(const RPCModel&)>;
+  using DeserializeRpcHook = Net::Delegate<Net::Share::FuncData(const Net::Array<uint8_t>&, int32_t, int32_t)>;
+  using SerializeOptHook = Net::Delegate<Net::Array<uint8_t>(const Net::Share::OperationList&)>;
+  using DeserializeOptHook = Net::Delegate<Net::Share::OperationList(const Net::Array<uint8_t>&, int32_t, int32_t)>;
+  using ProgressEvent = Net::Event<void(const PlayerPtr&, Net::Share::RTProgress)>;
+
+  // The frame head adapter; a DataAdapter by default. Set before Start.
+  std::shared_ptr<Net::Adapter::IPackageAdapter> PackageAdapter;
+
+  Net::Event<void(const PlayerPtr&, const RPCModel&)> OnRevdBufferHandle;
+  ProgressEvent OnRevdRTProgressHandle, OnSendRTProgressHandle, OnRevdFileProgress, OnSendFileProgress;
+  Net::Event<void(const PlayerPtr&, uint32_t)> OnPingCallback;
+  Net::Event<void(const PlayerPtr&, const Net::Array<uint8_t>&)> OnSendErrorHandle;
+  // The path of a received file for the player and the sent name.
+  Net::Event<std::string(const PlayerPtr&, const std::string&)> OnDownloadFileHandle;
+  // A file was received; false (of the last callback) keeps it open for the handler.
+  Net::Event<bool(const PlayerPtr&, const std::shared_ptr<Net::Share::FileData>&)> OnReceiveFileHandle;
+
+  // Codec hooks; an empty hook uses the ...Internal default. Replaced whole, any thread.
+  SerializeRpcHook OnSerializeRPC() const;
+  void OnSerializeRPC(SerializeRpcHook hook);
+  DeserializeRpcHook OnDeserializeRPC() const;
+  void OnDeserializeRPC(DeserializeRpcHook hook);
+  SerializeOptHook OnSerializeOPT() const;
+  void OnSerializeOPT(SerializeOptHook hook);
+  DeserializeOptHook OnDeserializeOPT() const;
+  void OnDeserializeOPT(DeserializeOptHook hook);
+
+  // Receive path. The segment stays the caller's: queued intake copies
+  // the datagram out, direct intake handles it at once.
+  virtual void ReceiveProcessed(const Net::EndPoint& remotePoint, Segment& buffer, bool tcp_udp);
+  virtual void ReceiveProcessedDirect(const Net::EndPoint& remotePoint, Segment& segment, bool tcp_udp);
+  virtual void DataCRCHandler(const PlayerPtr& player, Segment& buffer, bool isTcp);
+  virtual void DataHandler(const PlayerPtr& player, Segment& buffer);
+  virtual void DataHandler(const PlayerPtr& player, RPCModel& model, Segment& segment);
+  virtual void CommandHandler(const PlayerPtr& player, RPCModel& model, Segment& segment);
+  // Sends raw bytes outside any frame to an end point (the discovery
+  // reply); the datagram transports implement it.
+  virtual void SendRawTo(const Net::EndPoint&, const Net::Array<uint8_t>&) {}
+  // The discovery reply's payload: the last local IPv4 address as UTF-16LE text.
+  Net::Array<uint8_t> DiscoveryReply();
+  void DownloadHandler(const PlayerPtr& player, int32_t key);
+  void Ping(const PlayerPtr& player);
+  void Ping(const PlayerPtr& player, Net::Delegate<void(const PlayerPtr&, uint32_t)> callback);
+  void InvokeRevdRTProgress(const PlayerPtr& player, int32_t currValue, int32_t dataCount);
+  void InvokeSendRTProgress(const PlayerPtr& player, int32_t currValue, int32_t dataCount);
+
+  // Send path: every form ends in Enqueue (one player) or Multicast(model).
+  virtual void Send(const PlayerPtr& client, Net::Array<uint8_t> buffer);
+  virtual void Send(const PlayerPtr& client, uint8_t cmd, Net::Array<uint8_t> buffer);
+  virtual void Send(const PlayerPtr& client, std::string_view func, Net::Array<Net::Object> pars);
+  virtual void Send(const PlayerPtr& client, uint8_t cmd, std::string_view func, Net::Array<Net::Object> pars);
+  virtual void Send(const PlayerPtr& client, Net::Share::RpcHash methodHash, Net::Array<Net::Object> pars);
+  virtual void Send(const PlayerPtr& client, uint8_t cmd, Net::Share::RpcHash methodHash, Net::Array<Net::Object> pars);
+  virtual void Send(const PlayerPtr& client, uint8_t cmd, Net::Array<uint8_t> buffer, bool kernel, bool serialize);
+  void Send(const PlayerPtr& client, RPCModel model);
+  virtual void SendRT(const PlayerPtr& client, std::string_view func, Net::Array<Net::Object> pars);
+  virtual void SendRT(const PlayerPtr& client, uint8_t cmd, std::string_view func, Net::Array<Net::Object> pars);
+  virtual void SendRT(const PlayerPtr& client, Net::Share::RpcHash methodHash, Net::Array<Net::Object> pars);
+  virtual void SendRT(const PlayerPtr& client, uint8_t cmd, Net::Share::RpcHash methodHash,
+                      Net::Array<Net::Object> pars);
+  virtual void SendRT(const PlayerPtr& client, Net::Array<uint8_t> buffer);
+  virtual void SendRT(const PlayerPtr& client, uint8_t cmd, Net::Array<uint8_t> buffer);
+  virtual void SendRT(const PlayerPtr& client, uint8_t cmd, Net::Array<uint8_t> buffer, bool kernel, bool serialize);
+  void SendRT(const PlayerPtr& client, RPCModel model);
+  virtual void Call(const PlayerPtr& client, std::string_view func, Net::Array<Net::Object> pars);
+  virtual void Call(const PlayerPtr& client, uint8_t cmd, std::string_view func, Net::Array<Net::Object> pars);
+  virtual void Call(const PlayerPtr& client, Net::Share::RpcHash methodHash, Net::Array<Net::Object> pars);
+  virtual void Call(const PlayerPtr& client, uint8_t cmd, Net::Share::RpcHash methodHash, Net::Array<Net::Object> pars);
+  virtual void Call(const PlayerPtr& client, Net::Array<uint8_t> buffer);
+  virtual void Call(const PlayerPtr& client, uint8_t cmd, Net::Array<uint8_t> buffer);
+  void Call(const PlayerPtr& client, uint8_t cmd, Net::Array<uint8_t> buffer, bool kernel, bool serialize);
+  void Call(const PlayerPtr& client, RPCModel model);
+  // Boxes its arguments.
+  template <class... A>
+  static Net::Array<Net::Object> Box(const A&... args) {
+    Net::Array<Net::Object> pars(static_cast<int32_t>(sizeof...(A)));
+    int32_t i = 0;
+    ((pars[i++] = Net::Object::Box(args)), ...);
+    return pars;
+  }
+  template <class... A>
+  void Call(const PlayerPtr& client, std::string_view func, const A&... args) {
+    Call(client, func, Box(args...));
+  }
+  template <class... A>
+  void Send(const PlayerPtr& client, std::string_view func, const A&... args) {
+    Send(client, func, Box(args...));
+  }
+  virtual void Multicast(const Players_t& clients, Net::Array<uint8_t> buffer);
+  virtual void Multicast(const Players_t& clients, uint8_t cmd, Net::Array<uint8_t> buffer);
+  virtual void Multicast(const Players_t& clients, uint8_t cmd, Net::Array<uint8_t> buffer, bool kernel,
+                         bool serialize);
+  virtual void Multicast(const Players_t& clients, std::string_view func, Net::Array<Net::Object> pars);
+  virtual void Multicast(const Players_t& clients, uint8_t cmd, std::string_view func, Net::Array<Net::Object> pars);
+  virtual void Multicast(const Players_t& clients, Net::Share::RpcHash methodHash, Net::Array<Net::Object> pars);
+  virtual void Multicast(const Players_t& clients, uint8_t cmd, Net::Share::RpcHash methodHash,
+                         Net::Array<Net::Object> pars);
+  virtual void Multicast(const Players_t& clients, const RPCModel& model);
+
+  bool CheckSend(const PlayerPtr& client);
+  bool CheckSendRT(const PlayerPtr& client) { return CheckSend(client); }
+  virtual void SetDataHead(Segment& segment);
+  virtual void WriteDataBody(const PlayerPtr& client, Segment& segment, Net::System::QueueSafe<RPCModel>& queue,
+                             int32_t count);
+  virtual void ResetDataHead(Segment& segment);
+  virtual void SendDataHandler(const PlayerPtr& client, Net::System::QueueSafe<RPCModel>& queue);
+  virtual Net::Array<uint8_t> OnSerializeRpc(const RPCModel& model);
+  virtual Net::Share::FuncData OnDeserializeRpc(const Net::Array<uint8_t>& buffer, int32_t index, int32_t count);
+  virtual Net::Array<uint8_t> OnSerializeOpt(const Net::Share::OperationList& list);
+  virtual Net::Share::OperationList OnDeserializeOpt(const Net::Array<uint8_t>& buffer, int32_t index,
+                                                     int32_t count);
+  Net::Array<uint8_t> OnSerializeRpcInternal(const RPCModel& model);
+  Net::Share::FuncData OnDeserializeRpcInternal(const Net::Array<uint8_t>& buffer, int32_t index, int32_t count);
+  Net::Array<uint8_t> OnSerializeOptInternal(const Net::Share::OperationList& list);
+  Net::Share::OperationList OnDeserializeOptInternal(const Net::Array<uint8_t>& buffer, int32_t index,
+                                                     int32_t count);
+  virtual void OnSceneRelay(const PlayerPtr& client, const RPCModel& model);
+  virtual void OnNoticeRelay(const PlayerPtr& client, const RPCModel& model);
+  // The logged-in players (of AllClients).
+  Players_t Clients();
+  // The players of the client's scene; false when it is in none.
+  virtual bool ScenePlayers(const PlayerPtr&, Players_t&) { return false; }
 
   // ---- RPC and scene seams (scene and RPC code) ----
   // Commands 1 and 2 of a logged-in player: the server's own RPC tables.
@@ -177,9 +310,6 @@ class ServerCore {
   // A received operation list: the player's hook, else its scene.
   virtual void OnOperationSync(const PlayerPtr&, const Net::Share::OperationList&) {}
 
-  // The raw send: queues cmd and its bytes for the player; false when the
-  // player is not connected or its queue is full.
-  bool Send(const PlayerPtr& player, uint8_t cmd, Net::Array<uint8_t> buffer);
   void SetHeartTime(uint8_t timeoutLimit, int32_t interval);
   void DeletePlayer(const PlayerPtr& player) { RemoveClient(player); }
   void RemovePlayer(const PlayerPtr& player) { RemoveClient(player); }
@@ -252,6 +382,42 @@ class ServerCore {
   std::recursive_mutex rpcSyncRoot_;
   std::mutex lingerLock_;
   std::vector<Net::Thread> lingering_;
+
+  // ---- receive and send path state ----
+  struct CodecHooks {
+    SerializeRpcHook serializeRpc;
+    DeserializeRpcHook deserializeRpc;
+    SerializeOptHook serializeOpt;
+    DeserializeOptHook deserializeOpt;
+  };
+  template <class F>
+  void ChangeHooks(F&& change);
+  Net::Adapter::IPackageAdapter& Adapter();
+  // Queues the record after the connected and queue-limit checks.
+  void Enqueue(const PlayerPtr& client, RPCModel model, bool rawSizeCheck);
+  // Queues a reply the server makes itself (echoes, relay to the sender),
+  // with the queue-limit check.
+  void EnqueueReply(const PlayerPtr& client, RPCModel model);
+  // A datagram from an end point without a player: whether it may make one.
+  bool AcceptableFirstDatagram(const Net::EndPoint& remotePoint, Segment& buffer);
+  PlayerPtr IntakePlayer(const Net::EndPoint& remotePoint, Segment& buffer, bool& unpacked);
+  void HandleEntryGuarded(const PlayerPtr& player, RPCModel& model, Segment& segment);
+  void WalkFrame(const PlayerPtr& player, Segment& buffer, int32_t end);
+  void ReliableInput(const PlayerPtr& player, const RPCModel& model);
+  void P2PLookup(const PlayerPtr& player, const RPCModel& model);
+  // Command 31: DownloadHandler with the payload's file id.
+  void DownloadRequest(const PlayerPtr& player, const RPCModel& model);
+  // Command 30: one chunk of an incoming file.
+  void FileChunk(const PlayerPtr& player, const RPCModel& model);
+  // Command 29: the sender's synchronized variables.
+  void SyncVarPayload(const PlayerPtr& player, const RPCModel& model);
+
+  mutable std::mutex hooksLock_;
+  std::shared_ptr<const CodecHooks> hooks_ = std::make_shared<const CodecHooks>();
+  // Serialises intake from end points without a player.
+  std::mutex acceptLock_;
+  std::atomic<int32_t> sendFileTick_{0};
+  std::atomic<int32_t> recvFileTick_{0};
 };
 
 }  // namespace Net::Server

@@ -76,6 +76,9 @@ enum class FrameStatus : uint8_t {
 struct FramePeer {
   int32_t uid = 0;
   std::string_view name;
+  // 'D' entries of the commands it marks pass on undecoded (the server's
+  // relays); null decodes every 'D' entry.
+  bool (*keepEncoded)(uint8_t cmd) = nullptr;
 };
 
 // Decodes the payload window [index, index + count) of a 'D' entry.
