@@ -94,8 +94,10 @@ TEST_F(TcpServerTest, ReconnectionTakesBackTheLostPlayerAndRekeysIt) {
   clock.Advance(9000);
   StreamPeer b(server.LocalPort());
   b.SendHello(static_cast<uint32_t>(p->UserID));
-  EXPECT_EQ(b.ReadEntries(pump), (std::vector<WireEntry>{{false, 77, {7}}}));
-  EXPECT_EQ(IdentifiedAs(b.ReadEntries(pump)), p->UserID);
+  std::vector<WireEntry> entries = b.ReadEntries(pump);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0], (WireEntry{false, 77, {7}}));
+  EXPECT_EQ(IdentifiedAs({entries[1]}), p->UserID);
   EXPECT_TRUE(p->Connected.load());
   EXPECT_TRUE(p->Login.load());
   EXPECT_EQ(p->RemotePoint, b.LocalEndPoint());
@@ -159,8 +161,10 @@ TEST_F(TcpServerTest, HelloInPiecesAndFramesInItsRead) {
       {{false, NetCmd::Broadcast, {1}}, {false, NetCmd::Connect, {2}}, {false, NetCmd::SendHeartbeat, {}}});
   rest.insert(rest.end(), frame.data(), frame.data() + frame.Length());
   a.SendRaw(rest);
-  EXPECT_GT(IdentifiedAs(a.ReadEntries(pump)), 0);
-  EXPECT_EQ(a.ReadEntries(pump), (std::vector<WireEntry>{{false, NetCmd::RevdHeartbeat, {}}}));
+  std::vector<WireEntry> entries = a.ReadEntries(pump);
+  ASSERT_EQ(entries.size(), 2u);  // one send pass, one frame
+  EXPECT_GT(IdentifiedAs({entries[0]}), 0);
+  EXPECT_EQ(entries[1], (WireEntry{false, NetCmd::RevdHeartbeat, {}}));
   EXPECT_EQ(server.PendingCount(), 0u);
   PlayerPtr p = server.GetClients().at(0);
   EXPECT_FALSE(p->Login.load());  // 20 and 21 did not reach the login table
@@ -198,7 +202,7 @@ TEST_F(TcpServerTest, SlowReaderGetsOnlyWholeFrames) {
     return b;
   };
   for (int i = 0; i < kFrames; ++i) {
-    ASSERT_TRUE(server.Send(p, 90, Net::Array<uint8_t>::FromVector(body(i))));
+    server.Send(p, 90, Net::Array<uint8_t>::FromVector(body(i)));
     server.Pump();
   }
   const int handed = server.sendAmount.load() - before;

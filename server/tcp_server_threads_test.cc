@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "net/client/tcp_client.h"
+#include "runtime/buffers/segment_guard.h"
 #include "serialize/net_cmd.h"
 #include "server/tcp_server.h"
 #include "server/tcp_server_iocp.h"
+#include "server/testdata/stream_peer.h"
 #include "server/testdata/stream_probe.h"
 
 namespace Net::Server {
@@ -46,8 +48,8 @@ TYPED_TEST_SUITE(TcpServerThreads, Transports);
 
 // Real clients on their own threads against the server's accept thread,
 // workers (and I/O threads): each identifies, logs in and gets every
-// message echoed in order; then a client reconnects while others send, and
-// the server closes under traffic.
+// message echoed in order; then a player reconnects while a client sends,
+// and the server closes under traffic.
 TYPED_TEST(TcpServerThreads, ClientsIdentifyExchangeReconnectAndCloseUnderTraffic) {
   Net::ServerSettings::IoThreads.Set(2);
   ProbeOf<TypeParam> server;
@@ -84,17 +86,27 @@ TYPED_TEST(TcpServerThreads, ClientsIdentifyExchangeReconnectAndCloseUnderTraffi
     for (int i = 1; i < kMessages; ++i) EXPECT_EQ(order[c][i - 1], i);
   }
 
-  // Reconnection on the same session while the others keep sending.
-  const int32_t uid = clients[0]->UID();
+  // A reconnection (a wire peer that drops its socket without a goodbye
+  // and comes back with its user id) while a client keeps sending.
   std::atomic<bool> stop{false};
   std::thread traffic([&] {
     for (int i = 0; !stop.load() && i < 100000; ++i) clients[1]->Send(Net::Array<uint8_t>::FromVector({1}));
   });
-  clients[0]->Close(false, 0);
-  // A claim on a holder still connected would make a new player.
+  auto identified = [](const std::vector<Net::Testing::WireEntry>& entries) {
+    if (entries.empty() || entries[0].cmd != Net::Share::NetCmd::Identify) return -1;
+    auto seg = Net::System::UnpooledSegment(Net::Array<uint8_t>::FromVector(entries[0].payload), 0,
+                                            static_cast<int32_t>(entries[0].payload.size()));
+    return static_cast<int32_t>(seg->ReadUInt32());
+  };
+  auto peer = std::make_unique<Net::Testing::StreamPeer>(server.LocalPort());
+  peer->SendHello(0);
+  const int32_t uid = identified(peer->ReadEntries({}));
+  ASSERT_GT(uid, 0);
+  peer->Close();
   ASSERT_TRUE(server.WaitLost(1));
-  ASSERT_TRUE(clients[0]->Connect("127.0.0.1", server.LocalPort()).Result());
-  EXPECT_EQ(clients[0]->UID(), uid);
+  Net::Testing::StreamPeer again(server.LocalPort());
+  again.SendHello(static_cast<uint32_t>(uid));
+  EXPECT_EQ(identified(again.ReadEntries({})), uid);
   server.Close();
   stop.store(true);
   traffic.join();

@@ -82,8 +82,8 @@ class UdpServer : public ServerBase<Player, Scene> {
     if (socket_) socket_->Close();
   }
 
-  // One datagram from the socket into its player's queue; a new end point
-  // is accepted as a new player first.
+  // One datagram from the socket into the queued intake (a new end point
+  // is accepted as a new player first).
   void ReceiveProcessed(const Net::EndPoint&, bool& isSleep) override {
     if (!socket_) return;
     auto seg = Net::System::SegmentGuard::Take();
@@ -97,25 +97,14 @@ class UdpServer : public ServerBase<Player, Scene> {
     seg->Offset(0);
     seg->Position(0);
     seg->Count(static_cast<int32_t>(r.count));
-    PlayerPtr player = PlayerOf(from);
-    if (player) player->RevdQueue.Enqueue(seg.Release());
+    Base::ReceiveProcessed(from, *seg, false);
   }
+  using Base::ReceiveProcessed;
 
-  // The player of a sender end point, accepted when new; none when it is
-  // not connected (refused, or removed meanwhile).
-  PlayerPtr PlayerOf(const Net::EndPoint& from) {
-    PlayerPtr player;
-    if (!this->AllClients.TryGetValue(from, player) || !player) player = this->AcceptHander(nullptr, from);
-    if (!player->Connected.load(std::memory_order_acquire)) return nullptr;
-    return player;
-  }
-
-  // Hands the frame to the player's kernel.
-  void SendByteData(const PlayerPtr& player, const Net::Array<uint8_t>& frame) override {
-    if (frame.IsNull() || frame.Length() == 0 || !player->Rlp) return;
-    player->Rlp->Send(frame);
-    this->sendCount.fetch_add(frame.Length(), std::memory_order_relaxed);
-    this->sendAmount.fetch_add(1, std::memory_order_relaxed);
+  // Raw bytes outside any frame (the discovery reply).
+  void SendRawTo(const Net::EndPoint& to, const Net::Array<uint8_t>& bytes) override {
+    if (socket_ && !bytes.IsNull())
+      socket_->SendTo(std::span<const uint8_t>(bytes.data(), static_cast<size_t>(bytes.Length())), to);
   }
 
   // The kernel's end point is the player's.
@@ -126,7 +115,9 @@ class UdpServer : public ServerBase<Player, Scene> {
 
  protected:
   // The package adapter of kernel output frames.
-  virtual Net::Adapter::IPackageAdapter& KernelAdapter() { return adapter_; }
+  virtual Net::Adapter::IPackageAdapter& KernelAdapter() {
+    return this->PackageAdapter ? *this->PackageAdapter : adapter_;
+  }
 
   void CreateServerSocket(uint16_t port) override {
     auto s = std::make_shared<Net::PosixSocket>(Net::SocketKind::Udp);
@@ -200,6 +191,7 @@ class UdpServerIocp : public UdpServer<Player, Scene> {
 
   // The workers do not poll.
   void ReceiveProcessed(const Net::EndPoint&, bool&) override {}
+  using Base::ReceiveProcessed;
 
   // One wait of the receive thread; the datagrams handled.
   int ReceiveStep(int timeoutMs) {
@@ -234,19 +226,10 @@ class UdpServerIocp : public UdpServer<Player, Scene> {
   std::shared_ptr<UserToken<Player>> ServerArgs;
 
  protected:
-  // A datagram of `from`, in the token segment, which stays the server's:
-  // what is kept is copied. A sender that has a player not connected is
-  // dropped.
+  // A datagram of `from`, handled in place in the token segment, which
+  // stays the server's (the direct intake keeps nothing of it).
   virtual void OnIOCompleted(const Net::EndPoint& from, Net::System::Segment& datagram) {
-    PlayerPtr player = this->PlayerOf(from);
-    if (!player) return;
-    auto copy = Net::System::SegmentGuard::Take(datagram.Count());
-    std::memcpy(copy->Buffer().data(), datagram.Buffer().data() + datagram.Offset(),
-                static_cast<size_t>(datagram.Count()));
-    copy->Offset(0);
-    copy->Position(0);
-    copy->Count(datagram.Count());
-    player->RevdQueue.Enqueue(copy.Release());
+    this->ReceiveProcessedDirect(from, datagram, false);
   }
 
   void StartSocketHandler() override {

@@ -115,15 +115,18 @@ TEST(UdpServerStart, RefusedMtuFailsStart) {
   EXPECT_FALSE(server.IsRunServer.load());
 }
 
-// The one server-wide receive: a datagram of a player that is not
-// connected is dropped, and the next one, of another sender, arrives intact
-// in its player's queue, copied out of the token segment.
+// The one server-wide receive, handled in place: a datagram of a player
+// that is not connected is dropped, and the ones after it arrive intact.
 TEST(UdpServerIocpTest, DropsDatagramsOfPlayersNotConnected) {
   Net::ManualTickClock clock{1000};
   UdpServerIocp<> server;
   server.RunOptions.manualPump = true;
   server.RunOptions.tickClock = &clock;
   server.MaxThread = 2;
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> got;
+  server.OnRevdBufferHandle.Add([&](const PlayerPtr& p, const Net::Share::RPCModel& m) {
+    got.emplace_back(p->UserID, std::vector<uint8_t>(m.buffer.data() + m.index, m.buffer.data() + m.index + m.count));
+  });
   server.Start(0);
   ASSERT_TRUE(server.ServerArgs);
   Net::PosixSocket a(Net::SocketKind::Udp), b(Net::SocketKind::Udp);
@@ -135,25 +138,21 @@ TEST(UdpServerIocpTest, DropsDatagramsOfPlayersNotConnected) {
     s.SendTo(std::span<const uint8_t>(frame.data(), static_cast<size_t>(frame.Length())), to);
   };
   auto receive = [&](int datagrams) {
-    for (int got = 0, i = 0; got < datagrams && i < 100; ++i) got += server.ReceiveStep(5000);
+    for (int n = 0, i = 0; n < datagrams && i < 100; ++i) n += server.ReceiveStep(5000);
   };
-  send(a, {1});
-  receive(1);
+  send(a, {1});  // logs a in
+  send(b, {1});  // logs b in
+  receive(2);
   PlayerPtr pa = server.AllClients[a.LocalEndPoint()];
-  ASSERT_EQ(pa->RevdQueue.Count(), 1);
+  PlayerPtr pb = server.AllClients[b.LocalEndPoint()];
+  ASSERT_TRUE(pa->Login.load() && pb->Login.load());
   pa->Connected.store(false);
   send(a, {2});
   send(b, std::vector<uint8_t>(3000, 7));
-  receive(2);
-  EXPECT_EQ(pa->RevdQueue.Count(), 1);
-  PlayerPtr pb = server.AllClients[b.LocalEndPoint()];
-  std::shared_ptr<Net::System::Segment> seg;
-  ASSERT_TRUE(pb->RevdQueue.TryDequeue(seg));
-  auto entries = Net::Testing::ReadFrame(Net::Array<uint8_t>::FromSpan(
-      std::span<const uint8_t>(seg->Buffer().data() + seg->Offset(), static_cast<size_t>(seg->Count()))));
-  EXPECT_EQ(entries, (std::vector<WireEntry>{{false, 90, std::vector<uint8_t>(3000, 7)}}));
-  EXPECT_NE(seg.get(), server.ServerArgs->segment.get());
-  Net::System::BufferPool::Push(seg);
+  send(b, {8});
+  receive(3);
+  EXPECT_EQ(got, (std::vector<std::pair<int32_t, std::vector<uint8_t>>>{{pb->UserID, std::vector<uint8_t>(3000, 7)},
+                                                                         {pb->UserID, {8}}}));
   server.Close();
   EXPECT_FALSE(server.ServerArgs);
 }

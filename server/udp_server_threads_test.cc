@@ -18,11 +18,13 @@ using Transports = ::testing::Types<UdpServer<>, UdpServerIocp<>>;
 TYPED_TEST_SUITE(UdpServerThreads, Transports);
 
 // Senders on their own threads against the workers' polling (or the one
-// receive thread): every datagram reaches its player's queue; then the
+// receive thread): every datagram reaches its player; then the
 // server closes while a sender goes on.
 TYPED_TEST(UdpServerThreads, DatagramsReachTheirPlayersAndCloseUnderTraffic) {
   TypeParam server;
   server.MaxThread = 2;
+  std::atomic<int> delivered{0};
+  server.OnRevdBufferHandle.Add([&](const PlayerPtr&, const Net::Share::RPCModel&) { delivered.fetch_add(1); });
   server.Start(0);
   const Net::EndPoint to = Net::EndPoint::Loopback(server.LocalPort());
   const auto frame = Net::Testing::BuildFrame({{false, 90, {1, 2, 3}}});
@@ -48,9 +50,10 @@ TYPED_TEST(UdpServerThreads, DatagramsReachTheirPlayersAndCloseUnderTraffic) {
   while (server.receiveAmount.load() < kPeers * kEach && std::chrono::steady_clock::now() < until)
     std::this_thread::yield();
   EXPECT_EQ(server.receiveAmount.load(), kPeers * kEach);
-  int queued = 0;
-  for (auto& p : server.GetClients()) queued += p->RevdQueue.Count();
-  EXPECT_EQ(queued, kPeers * kEach);
+  // Each peer's first datagram logged it in; the others reached the handler.
+  while (delivered.load() < kPeers * (kEach - 1) && std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
+  EXPECT_EQ(delivered.load(), kPeers * (kEach - 1));
 
   std::atomic<bool> stop{false};
   std::thread traffic([&] {
