@@ -85,7 +85,7 @@ struct PlayerLink {
 
 // A connection waiting for its hello.
 struct PendingConnection {
-  std::shared_ptr<Net::PosixSocket> socket;
+  std::shared_ptr<Net::ISocket> socket;
   Net::EndPoint remote;
   uint32_t deadline = 0;
   std::vector<uint8_t> bytes;
@@ -151,12 +151,21 @@ class TcpServer : public ServerBase<Player, Scene> {
     pendingCount_.store(0, std::memory_order_relaxed);
   }
 
+  // Adds an accepted connection to the pending list, as the accept loop
+  // does (tests and fuzzers hand in sockets of their own). Accept thread or
+  // manual pump only.
+  void Adopt(std::shared_ptr<Net::ISocket> socket, const Net::EndPoint& remote) {
+    socket->SetNoDelay(true);
+    socket->SetNonBlocking(true);
+    pending_.push_back(PendingConnection{std::move(socket), remote, this->Tick().NowMs() + TcpTransport::HelloTimeoutMs, {}});
+    pendingCount_.store(pending_.size(), std::memory_order_relaxed);
+  }
+
   // One pass of the accept loop: takes waiting connections and checks the
   // pending ones. True when anything happened.
   bool AcceptStep() {
     bool busy = false;
     try {
-      const uint32_t now = this->Tick().NowMs();
       for (int i = 0; i < TcpTransport::AcceptBatch; ++i) {
         std::error_code ec;
         std::shared_ptr<Net::PosixSocket> s = listener_.Accept(ec);
@@ -164,9 +173,8 @@ class TcpServer : public ServerBase<Player, Scene> {
           if (ec) Net::NDebug::LogError(Net::Format(TcpServerMessages::AcceptError, ec.message()));
           break;
         }
-        s->SetNoDelay(true);
-        s->SetNonBlocking(true);
-        pending_.push_back(PendingConnection{s, s->RemoteEndPoint(), now + TcpTransport::HelloTimeoutMs, {}});
+        const Net::EndPoint remote = s->RemoteEndPoint();
+        Adopt(std::move(s), remote);
         busy = true;
       }
       busy = CheckAcceptList(pending_) || busy;
