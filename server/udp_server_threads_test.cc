@@ -3,9 +3,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "net/client/udp_client.h"
 #include "net/testdata/test_client.h"
 #include "server/udp_server.h"
 
@@ -64,6 +67,52 @@ TYPED_TEST(UdpServerThreads, DatagramsReachTheirPlayersAndCloseUnderTraffic) {
   stop.store(true);
   traffic.join();
   EXPECT_FALSE(server.IsRunServer.load());
+}
+
+// A real UDP client through the reliable kernel on both ends: it
+// identifies, logs in and gets its messages echoed; after a reconnection it
+// comes from a new local port, so it is a new player with a new kernel, and
+// the exchange works again.
+TEST(RlpServerThreads, UdpClientIdentifiesExchangesAndReconnectsAsANewPlayer) {
+  RlpServer<> server;
+  server.MaxThread = 2;
+  std::mutex lock;
+  std::condition_variable changed;
+  int echoed = 0;
+  server.OnRevdBufferHandle.Add([&](const PlayerPtr& p, const Net::Share::RPCModel& m) {
+    server.Send(p, m.cmd,
+                Net::Array<uint8_t>::FromSpan(
+                    std::span<const uint8_t>(m.buffer.data() + m.index, static_cast<size_t>(m.count))));
+  });
+  server.Start(0);
+  auto client = std::make_shared<Net::Client::UdpClient>();
+  client->OnReceiveDataHandle().Add([&](const Net::Share::RPCModel&) {
+    std::lock_guard g(lock);
+    ++echoed;
+    changed.notify_all();
+  });
+  auto exchange = [&](int want) {
+    client->Send(Net::Array<uint8_t>::FromVector({1}));  // logs in
+    client->Send(Net::Array<uint8_t>::FromVector({2, 3}));
+    std::unique_lock g(lock);
+    return changed.wait_for(g, std::chrono::seconds(20), [&] { return echoed >= want; });
+  };
+  ASSERT_TRUE(client->Connect("127.0.0.1", server.LocalPort()).Result());
+  const int32_t first = client->UID();
+  EXPECT_GT(first, 0);
+  EXPECT_TRUE(exchange(1));
+  const Net::EndPoint firstPoint = client->Client()->LocalEndPoint();
+  PlayerPtr firstPlayer = server.AllClients[Net::EndPoint::Loopback(firstPoint.Port())];
+
+  client->Close(false, 0);
+  ASSERT_TRUE(client->Connect("127.0.0.1", server.LocalPort()).Result());
+  const Net::EndPoint second = client->Client()->LocalEndPoint();
+  EXPECT_NE(second.Port(), firstPoint.Port());
+  EXPECT_GT(client->UID(), 0);
+  EXPECT_NE(server.AllClients[Net::EndPoint::Loopback(second.Port())], firstPlayer);
+  EXPECT_TRUE(exchange(2));
+  client->Close(false, 0);
+  server.Close();
 }
 
 }  // namespace
