@@ -53,10 +53,12 @@ void NetPlayer::Dispose() {
     // Shut down at once; the descriptor closes on the socket's last release.
     Client->Shutdown(Net::ShutdownHow::Both);
   }
-  stackStream.reset();
+  // The reassembly state (stackStream and its counters) stays: it belongs to
+  // the thread reading the stream, which may be inside it now (a disconnect
+  // command removes the player in the middle of its frame walk), and goes
+  // with the player.
   Connected.store(false, std::memory_order_release);
   heart.store(0, std::memory_order_relaxed);
-  stack = stackIndex = stackCount = 0;
   // Connected is already false, so later sends are refused: drain what waits.
   Net::Share::RPCModel dropped;
   while (RpcModels.TryDequeue(dropped)) {

@@ -32,6 +32,7 @@
 namespace Net::Server {
 
 class NetSceneBase;
+struct PlayerLink;
 
 class NetPlayer : public std::enable_shared_from_this<NetPlayer>, public RpcTables {
  public:
@@ -86,6 +87,11 @@ class NetPlayer : public std::enable_shared_from_this<NetPlayer>, public RpcTabl
   std::mutex sendLock;
   // Bytes of the pooled segments waiting in RevdQueue.
   std::atomic<int64_t> revdBytes{0};
+
+  // ---- transport ----
+  // The stream transports' connection state (socket, output buffer, alive
+  // flag); made with the player, before any thread sees it. None on UDP.
+  std::shared_ptr<PlayerLink> Link;
 
   bool IsQueueUp() const noexcept { return QueueUpNo.load(std::memory_order_acquire) > 0; }
 
