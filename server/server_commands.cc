@@ -3,6 +3,7 @@
 
 #include <exception>
 
+#include "net/protocol/file_transfer.h"
 #include "platform/core/errors.h"
 #include "platform/text/format.h"
 #include "runtime/buffers/segment.h"
@@ -144,8 +145,9 @@ void ServerCore::P2PLookup(const PlayerPtr& player, const RPCModel& model) {
 }
 
 void ServerCore::DownloadRequest(const PlayerPtr& player, const RPCModel& model) {
-  auto reader = PayloadReader(model);
-  DownloadHandler(player, static_cast<int32_t>(reader->ReadUInt32()));
+  auto id = Net::Share::ReadFileAck(model.buffer, model.index, model.count);
+  if (!id) Refuse("acknowledgement past its entry");
+  DownloadHandler(player, static_cast<int32_t>(*id));
 }
 
 void ServerCore::Ping(const PlayerPtr& player) {
@@ -160,9 +162,7 @@ void ServerCore::Ping(const PlayerPtr& player, Net::Delegate<void(const PlayerPt
   Ping(player);
 }
 
-// Files and synchronized variables arrive with their own libraries.
-void ServerCore::FileChunk(const PlayerPtr&, const RPCModel&) {}
-void ServerCore::DownloadHandler(const PlayerPtr&, int32_t) {}
+// Synchronized variables arrive with their own library.
 void ServerCore::SyncVarPayload(const PlayerPtr&, const RPCModel&) {}
 
 }  // namespace Net::Server

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -213,6 +214,15 @@ class ServerCore : public Net::Share::IRpcHandler {
   // The discovery reply's payload: the last local IPv4 address as UTF-16LE text.
   Net::Array<uint8_t> DiscoveryReply();
   void DownloadHandler(const PlayerPtr& player, int32_t key);
+  // Sends a file in chunks of bufferSize, each after the previous one's
+  // acknowledgement; false (with the log line) when the folder is missing
+  // or a chunk cannot fit a frame. ArgumentOutOfRangeError for bufferSize <= 0.
+  bool SendFile(const PlayerPtr& client, const std::string& filePath, int32_t bufferSize);
+  // Sends the next chunk of an outgoing transfer.
+  void SendFile(const PlayerPtr& client, int32_t key, const std::shared_ptr<Net::Share::FileData>& fileData);
+  // Where received files go without a download handler: "download" under
+  // the current folder.
+  virtual std::filesystem::path DownloadFolder() const;
   void Ping(const PlayerPtr& player);
   void Ping(const PlayerPtr& player, Net::Delegate<void(const PlayerPtr&, uint32_t)> callback);
   void InvokeRevdRTProgress(const PlayerPtr& player, int32_t currValue, int32_t dataCount);
@@ -550,8 +560,11 @@ class ServerCore : public Net::Share::IRpcHandler {
 
   // Serialises intake from end points without a player.
   std::mutex acceptLock_;
-  std::atomic<int32_t> sendFileTick_{0};
-  std::atomic<int32_t> recvFileTick_{0};
+  // The ticks before which no further file progress is reported (-1: at once).
+  std::mutex fileTickLock_;
+  int64_t sendFileTick_ = -1;
+  int64_t recvFileTick_ = -1;
+  bool FileReportDue(int64_t& tick);
 };
 
 }  // namespace Net::Server
