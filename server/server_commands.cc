@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "net/protocol/file_transfer.h"
+#include "net/rpc/sync_var.h"
 #include "platform/core/errors.h"
 #include "platform/text/format.h"
 #include "runtime/buffers/segment.h"
@@ -162,7 +163,20 @@ void ServerCore::Ping(const PlayerPtr& player, Net::Delegate<void(const PlayerPt
   Ping(player);
 }
 
-// Synchronized variables arrive with their own library.
-void ServerCore::SyncVarPayload(const PlayerPtr&, const RPCModel&) {}
+void ServerCore::SyncVarPayload(const PlayerPtr& player, const RPCModel& model) {
+  std::lock_guard g(player->RpcSyncRoot());
+  Net::Share::SyncVarHelper::SyncVarHandler(player->SyncVarDic(), model.buffer, model.index, model.count,
+                                            player->RpcTick());
+}
+
+void ServerCore::SyncVarHandler(const PlayerPtr& client) {
+  Net::Array<uint8_t> batch;
+  {
+    std::lock_guard g(client->RpcSyncRoot());
+    if (client->SyncVarDic().Count() == 0) return;
+    batch = Net::Share::SyncVarHelper::CheckSyncVar(true, client->SyncVarDic(), client->RpcTick());
+  }
+  if (!batch.IsNull()) SendRT(client, NetCmd::SyncVarP2P, std::move(batch));
+}
 
 }  // namespace Net::Server

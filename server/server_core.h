@@ -164,7 +164,8 @@ class ServerCore : public Net::Share::IRpcHandler {
   virtual void SendDirect(const PlayerPtr& client);
   virtual void CheckHeart(const PlayerPtr& player, uint32_t tick);
   virtual void RemoveClient(const PlayerPtr& player);
-  virtual void SyncVarHandler(const PlayerPtr&) {}
+  // Sends the changed synchronized variables of the player (command 29).
+  virtual void SyncVarHandler(const PlayerPtr& client);
   virtual void SignOut(const PlayerPtr& player);
   virtual void OfflineHandle(const PlayerPtr& player);
   virtual bool IsOnline(std::string_view playerID);
