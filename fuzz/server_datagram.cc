@@ -30,7 +30,7 @@ struct Servers {
     open = Net::Testing::StartFuzzServer(MemoryFlavour::Datagram, "fuzz_server_datagram", 9200);
     full = Net::Testing::StartFuzzServer(MemoryFlavour::Datagram, "fuzz_server_datagram_full", 9201);
     full->OnlineLimit = 1;
-    holder = full->Connect(3999);  // holds the one place
+    holder = full->AcceptHander(nullptr, Net::EndPoint::Loopback(3999));  // holds the one place
   }
 };
 
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> datagram(data + 1, data + size);
   Net::Server::PlayerPtr p;
   if (kind != 3) {
-    p = server.Connect(4001);
+    p = server.AcceptHander(nullptr, Net::EndPoint::Loopback(4001));
     if (kind == 0) server.UnLoginRequest(p, Net::Share::RPCModel(100, Net::Array<uint8_t>(0)));
   }
   server.FeedDatagram(4001, datagram);

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 70000) return 0;
   FuzzServer& s = S();
   s.PackageSize = 65536;
-  auto p = s.Connect(4001);
+  // No fake socket: a player needs none here, and none piles up in the factory.
+  auto p = s.AcceptHander(nullptr, Net::EndPoint::Loopback(4001));
   s.UnLoginRequest(p, Net::Share::RPCModel(100, Net::Array<uint8_t>(0)));
   uint32_t seed = data[0];
   size_t at = 1;

@@ -263,6 +263,9 @@ void ServerCore::ResolveBuffer(const PlayerPtr& player, Segment& buffer) {
     window->Position(static_cast<int32_t>(pos));
     DataCRCHandler(player, *window, true);
     pos += kFrame + int64_t{length};
+    // An entry removed the player (its holding buffer is gone): the rest
+    // of the chunk goes with it.
+    if (p.isDispose.load(std::memory_order_acquire)) return;
   }
   release();
 }
