@@ -66,6 +66,11 @@ void NetPlayer::Dispose() {
   std::shared_ptr<Net::System::Segment> waiting;
   while (RevdQueue.TryDequeue(waiting)) Net::System::BufferPool::Push(waiting);
   revdBytes.store(0, std::memory_order_relaxed);
+  {
+    std::lock_guard g(filesLock);
+    incomingFiles.CloseAll();
+    outgoingFiles.CloseAll();
+  }
   Login.store(false, std::memory_order_release);
   if (Rlp) Rlp->Dispose();
   Group(nullptr);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "collections/queue_safe.h"
+#include "net/protocol/file_transfer.h"
 #include "net/protocol/message_model.h"
 #include "net/rpc/rpc_helper.h"
 #include "net/rlp/irlp.h"
@@ -85,6 +86,11 @@ class NetPlayer : public std::enable_shared_from_this<NetPlayer>, public RpcTabl
   std::atomic<bool> removeClaimed{false};
   // Held by a whole send pass: two passes never write frames at once.
   std::mutex sendLock;
+  // File transfers: incoming (command 30) and outgoing (SendFile) apart,
+  // both under filesLock.
+  Net::Share::IncomingFiles incomingFiles;
+  Net::Share::OutgoingFiles outgoingFiles;
+  std::recursive_mutex filesLock;
   // Bytes of the pooled segments waiting in RevdQueue.
   std::atomic<int64_t> revdBytes{0};
 

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -163,7 +164,8 @@ class ServerCore : public RpcTables {
   virtual void SendDirect(const PlayerPtr& client);
   virtual void CheckHeart(const PlayerPtr& player, uint32_t tick);
   virtual void RemoveClient(const PlayerPtr& player);
-  virtual void SyncVarHandler(const PlayerPtr&) {}
+  // Sends the changed synchronized variables of the player (command 29).
+  virtual void SyncVarHandler(const PlayerPtr& client);
   virtual void SignOut(const PlayerPtr& player);
   virtual void OfflineHandle(const PlayerPtr& player);
   virtual bool IsOnline(std::string_view playerID);
@@ -213,6 +215,15 @@ class ServerCore : public RpcTables {
   // The discovery reply's payload: the last local IPv4 address as UTF-16LE text.
   Net::Array<uint8_t> DiscoveryReply();
   void DownloadHandler(const PlayerPtr& player, int32_t key);
+  // Sends a file in chunks of bufferSize, each after the previous one's
+  // acknowledgement; false (with the log line) when the folder is missing
+  // or a chunk cannot fit a frame. ArgumentOutOfRangeError for bufferSize <= 0.
+  bool SendFile(const PlayerPtr& client, const std::string& filePath, int32_t bufferSize);
+  // Sends the next chunk of an outgoing transfer.
+  void SendFile(const PlayerPtr& client, int32_t key, const std::shared_ptr<Net::Share::FileData>& fileData);
+  // Where received files go without a download handler: "download" under
+  // the current folder.
+  virtual std::filesystem::path DownloadFolder() const;
   void Ping(const PlayerPtr& player);
   void Ping(const PlayerPtr& player, Net::Delegate<void(const PlayerPtr&, uint32_t)> callback);
   void InvokeRevdRTProgress(const PlayerPtr& player, int32_t currValue, int32_t dataCount);
@@ -537,8 +548,11 @@ class ServerCore : public RpcTables {
 
   // Serialises intake from end points without a player.
   std::mutex acceptLock_;
-  std::atomic<int32_t> sendFileTick_{0};
-  std::atomic<int32_t> recvFileTick_{0};
+  // The ticks before which no further file progress is reported (-1: at once).
+  std::mutex fileTickLock_;
+  int64_t sendFileTick_ = -1;
+  int64_t recvFileTick_ = -1;
+  bool FileReportDue(int64_t& tick);
 };
 
 }  // namespace Net::Server

@@ -68,6 +68,16 @@ int64_t EntryEnd(const uint8_t* b, int64_t pos, int64_t end, uint8_t* kind, uint
   return pos + static_cast<int64_t>(length);
 }
 
+// The frame readers' view of a player: its text made only for a log line.
+Net::Share::FramePeer Peer(const NetPlayer& player) {
+  Net::Share::FramePeer peer;
+  peer.uid = player.UserID;
+  peer.keepEncoded = &KeepEncoded;
+  peer.describe = [](const void* who) { return static_cast<const NetPlayer*>(who)->ToString(); };
+  peer.who = &player;
+  return peer;
+}
+
 void LogCurrent() {
   try {
     throw;
@@ -253,6 +263,9 @@ void ServerCore::ResolveBuffer(const PlayerPtr& player, Segment& buffer) {
     window->Position(static_cast<int32_t>(pos));
     DataCRCHandler(player, *window, true);
     pos += kFrame + int64_t{length};
+    // An entry removed the player (its holding buffer is gone): the rest
+    // of the chunk goes with it.
+    if (p.isDispose.load(std::memory_order_acquire)) return;
   }
   release();
 }
@@ -260,8 +273,7 @@ void ServerCore::ResolveBuffer(const PlayerPtr& player, Segment& buffer) {
 // ---- frame check and entry walk ----
 
 void ServerCore::DataCRCHandler(const PlayerPtr& player, Segment& buffer, bool isTcp) {
-  const std::string name = player->ToString();
-  const Net::Share::FramePeer peer{player->UserID, name, &KeepEncoded};
+  const Net::Share::FramePeer peer = Peer(*player);
   const Net::Share::DeserializeRpcHook decode = [this](const Net::Array<uint8_t>& b, int32_t i, int32_t c) {
     try {
       return OnDeserializeRpc(b, i, c);
@@ -290,8 +302,7 @@ void ServerCore::DataCRCHandler(const PlayerPtr& player, Segment& buffer, bool i
 }
 
 void ServerCore::WalkFrame(const PlayerPtr& player, Segment& buffer, int32_t end) {
-  const std::string name = player->ToString();
-  const Net::Share::FramePeer peer{player->UserID, name, &KeepEncoded};
+  const Net::Share::FramePeer peer = Peer(*player);
   const Net::Share::DeserializeRpcHook decode = [this](const Net::Array<uint8_t>& b, int32_t i, int32_t c) {
     try {
       return OnDeserializeRpc(b, i, c);

@@ -203,6 +203,19 @@ TEST_F(StreamTest, TheHoldingBufferShrinksAfterALargeFrame) {
   EXPECT_LE(p->stackStream->capacity(), static_cast<size_t>(Net::Config::BaseCapacity()));
 }
 
+// A disconnect entry removes the player in the middle of a chunk: the
+// rest of the chunk goes with it.
+TEST_F(StreamTest, ADisconnectMidChunkEndsTheChunk) {
+  auto p = LoggedIn(4001);
+  Bytes chunk = RawFrame({40, NetCmd::Disconnect}, 0);
+  for (auto b : RawFrame({41})) chunk.push_back(b);
+  Bytes half = RawFrame({42});
+  chunk.insert(chunk.end(), half.begin(), half.begin() + 6);
+  server.FeedStream(p, chunk);
+  EXPECT_TRUE(p->isDispose.load());
+  EXPECT_EQ(p->revd, (std::vector<uint8_t>{40}));
+}
+
 TEST_F(StreamTest, InternalCommandsGetNoAnswer) {
   auto p = LoggedIn(4001);
   server.FeedStream(p, RawFrame({NetCmd::Broadcast, NetCmd::Connect, 40}, 0));

@@ -20,7 +20,10 @@ namespace {
 
 constexpr int32_t kFrame = ProtocolLimits::Frame;
 
-std::string PeerText(const FramePeer& peer) { return peer.name.empty() ? ToText(peer.uid) : std::string(peer.name); }
+std::string PeerText(const FramePeer& peer) {
+  if (peer.describe != nullptr) return peer.describe(peer.who);
+  return peer.name.empty() ? ToText(peer.uid) : std::string(peer.name);
+}
 
 }  // namespace
 
