@@ -17,7 +17,10 @@
 #include <vector>
 
 #include "collections/queue_safe.h"
+#include "net/protocol/file_transfer.h"
 #include "net/protocol/message_model.h"
+#include "net/rpc/rpc_handler.h"
+#include "net/rpc/rpc_helper.h"
 #include "net/rlp/irlp.h"
 #include "platform/net/end_point.h"
 #include "platform/net/socket.h"
@@ -30,8 +33,9 @@
 namespace Net::Server {
 
 struct PlayerLink;
+class NetSceneBase;
 
-class NetPlayer : public std::enable_shared_from_this<NetPlayer> {
+class NetPlayer : public std::enable_shared_from_this<NetPlayer>, public Net::Share::IRpcHandler {
  public:
   NetPlayer();
   explicit NetPlayer(std::shared_ptr<Net::ISocket> client);
@@ -62,8 +66,9 @@ class NetPlayer : public std::enable_shared_from_this<NetPlayer> {
   // The send queue and the received datagrams waiting for the worker.
   Net::System::QueueSafe<Net::Share::RPCModel> RpcModels;
   Net::System::QueueSafe<std::shared_ptr<Net::System::Segment>> RevdQueue;
-  // Identity of the player's scene; -1 when in none.
-  int32_t SceneHash = -1;
+  // Identity of the player's scene; -1 when in none. Changed under the
+  // monitor of the scene the player enters or leaves.
+  std::atomic<int32_t> SceneHash{-1};
   std::atomic<bool> Login{false};
   std::atomic<bool> isDispose{false};
   std::atomic<bool> Connected{false};
@@ -81,6 +86,11 @@ class NetPlayer : public std::enable_shared_from_this<NetPlayer> {
   std::atomic<bool> removeClaimed{false};
   // Held by a whole send pass: two passes never write frames at once.
   std::mutex sendLock;
+  // File transfers: incoming (command 30) and outgoing (SendFile) apart,
+  // both under filesLock.
+  Net::Share::IncomingFiles incomingFiles;
+  Net::Share::OutgoingFiles outgoingFiles;
+  std::recursive_mutex filesLock;
   // Bytes of the pooled segments waiting in RevdQueue.
   std::atomic<int64_t> revdBytes{0};
 
@@ -101,8 +111,8 @@ class NetPlayer : public std::enable_shared_from_this<NetPlayer> {
 
   // ---- hooks, in this order ----
   // The player's scene: a non-owning link cleared on leave.
-  virtual void* Scene() const { return scene_; }
-  virtual void Scene(void* scene) { scene_ = scene; }
+  virtual NetSceneBase* Scene() const { return scene_.load(std::memory_order_acquire); }
+  virtual void Scene(NetSceneBase* scene) { scene_.store(scene, std::memory_order_release); }
   virtual void Dispose();
   virtual bool OnUnClientRequest(const Net::Share::RPCModel&) { return true; }
   virtual bool OnWSUnClientRequest(const Net::Share::MessageModel&) { return true; }
@@ -121,11 +131,32 @@ class NetPlayer : public std::enable_shared_from_this<NetPlayer> {
   virtual bool OnOperationSync(const Net::Share::OperationList&) { return false; }
   virtual void OnSyncPropertyHandler(const Net::Share::RPCModel&) {}
   virtual void Close() {}
-  // Command 0: an RPC on the player's own tables.
-  virtual void OnRpcExecute(const Net::Share::RPCModel&) {}
 
   // The lock of the player's own RPC tables, apart from any server lock.
-  std::recursive_mutex& RpcSyncRoot() noexcept { return rpcSyncRoot_; }
+  std::recursive_mutex& RpcSyncRoot() noexcept override { return rpcSyncRoot_; }
+
+  // ---- the player's own RPC tables ----
+  Net::Share::RpcNameTable& RpcDic() override { return rpcDic_; }
+  Net::Share::RpcHashTable& RpcHashDic() override { return rpcHashDic_; }
+  Net::Share::MemberInfoTable& MemberInfos() override { return memberInfos_; }
+  Net::Share::RpcTargetTable& RpcTargetHash() override { return rpcTargetHash_; }
+  Net::Share::SyncVarTable& SyncVarDic() override { return syncVarDic_; }
+  Net::Share::RpcDataQueue& RpcWorkQueue() override { return rpcWorkQueue_; }
+  uint32_t RpcTick() const override;
+  // Registers the player object's own marked methods (its registered
+  // most-derived type; nothing when that type is not registered), held
+  // without ownership.
+  void AddRpc(bool append);
+  // Registers another target; the tables keep it alive until RemoveRpc.
+  void AddRpc(const Net::Object& target, bool append);
+  void RemoveRpc(const Net::Object& target) override;
+  // Command 0: runs every method of the body at once on the calling thread
+  // (a failure is logged and the next method runs); the warnings name the
+  // player.
+  virtual void OnRpcExecute(const Net::Share::RPCModel& model);
+  // The player as an argument of a server RPC method: held by shared
+  // reference, of its registered most-derived type (else NetPlayer).
+  Net::Object Boxed();
 
   // The warning logged for an RPC the player never registered: code 0 (no
   // body for the hash), 1 (none for the name), 2 (a body without methods).
@@ -137,8 +168,14 @@ class NetPlayer : public std::enable_shared_from_this<NetPlayer> {
   std::atomic<bool> disposeOnce_{false};
   mutable std::mutex groupLock_;
   ThreadGroup<>* group_ = nullptr;
-  void* scene_ = nullptr;
+  std::atomic<NetSceneBase*> scene_{nullptr};
   std::recursive_mutex rpcSyncRoot_;
+  Net::Share::RpcNameTable rpcDic_;
+  Net::Share::RpcHashTable rpcHashDic_;
+  Net::Share::MemberInfoTable memberInfos_;
+  Net::Share::RpcTargetTable rpcTargetHash_;
+  Net::Share::SyncVarTable syncVarDic_;
+  Net::Share::RpcDataQueue rpcWorkQueue_;
 };
 
 }  // namespace Net::Server

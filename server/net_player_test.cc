@@ -26,7 +26,7 @@ TEST(NetPlayerTest, ConstructorsAndDefaults) {
   NetPlayer a;
   EXPECT_EQ(a.PlayerID, "");
   EXPECT_EQ(a.SceneName, "");
-  EXPECT_EQ(a.SceneHash, -1);
+  EXPECT_EQ(a.SceneHash.load(), -1);
   EXPECT_FALSE(a.Connected.load());
   EXPECT_FALSE(a.IsQueueUp());
   EXPECT_EQ(a.Group(), nullptr);

@@ -3,6 +3,8 @@
 
 #include <exception>
 
+#include "net/protocol/file_transfer.h"
+#include "net/rpc/sync_var.h"
 #include "platform/core/errors.h"
 #include "platform/text/format.h"
 #include "runtime/buffers/segment.h"
@@ -144,8 +146,9 @@ void ServerCore::P2PLookup(const PlayerPtr& player, const RPCModel& model) {
 }
 
 void ServerCore::DownloadRequest(const PlayerPtr& player, const RPCModel& model) {
-  auto reader = PayloadReader(model);
-  DownloadHandler(player, static_cast<int32_t>(reader->ReadUInt32()));
+  auto id = Net::Share::ReadFileAck(model.buffer, model.index, model.count);
+  if (!id) Refuse("acknowledgement past its entry");
+  DownloadHandler(player, static_cast<int32_t>(*id));
 }
 
 void ServerCore::Ping(const PlayerPtr& player) {
@@ -160,9 +163,20 @@ void ServerCore::Ping(const PlayerPtr& player, Net::Delegate<void(const PlayerPt
   Ping(player);
 }
 
-// Files and synchronized variables arrive with their own libraries.
-void ServerCore::FileChunk(const PlayerPtr&, const RPCModel&) {}
-void ServerCore::DownloadHandler(const PlayerPtr&, int32_t) {}
-void ServerCore::SyncVarPayload(const PlayerPtr&, const RPCModel&) {}
+void ServerCore::SyncVarPayload(const PlayerPtr& player, const RPCModel& model) {
+  std::lock_guard g(player->RpcSyncRoot());
+  Net::Share::SyncVarHelper::SyncVarHandler(player->SyncVarDic(), model.buffer, model.index, model.count,
+                                            player->RpcTick());
+}
+
+void ServerCore::SyncVarHandler(const PlayerPtr& client) {
+  Net::Array<uint8_t> batch;
+  {
+    std::lock_guard g(client->RpcSyncRoot());
+    if (client->SyncVarDic().Count() == 0) return;
+    batch = Net::Share::SyncVarHelper::CheckSyncVar(true, client->SyncVarDic(), client->RpcTick());
+  }
+  if (!batch.IsNull()) SendRT(client, NetCmd::SyncVarP2P, std::move(batch));
+}
 
 }  // namespace Net::Server

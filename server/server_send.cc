@@ -39,81 +39,6 @@ bool OverRawLimit(int64_t length, int32_t mtu, int32_t limit) { return length / 
 
 }  // namespace
 
-// ---- codec hooks ----
-
-template <class F>
-void ServerCore::ChangeHooks(F&& change) {
-  std::lock_guard g(hooksLock_);
-  auto next = std::make_shared<CodecHooks>(*hooks_);
-  change(*next);
-  hooks_ = std::move(next);
-}
-
-ServerCore::SerializeRpcHook ServerCore::OnSerializeRPC() const {
-  std::lock_guard g(hooksLock_);
-  return hooks_->serializeRpc;
-}
-void ServerCore::OnSerializeRPC(SerializeRpcHook hook) {
-  ChangeHooks([&](CodecHooks& h) { h.serializeRpc = std::move(hook); });
-}
-ServerCore::DeserializeRpcHook ServerCore::OnDeserializeRPC() const {
-  std::lock_guard g(hooksLock_);
-  return hooks_->deserializeRpc;
-}
-void ServerCore::OnDeserializeRPC(DeserializeRpcHook hook) {
-  ChangeHooks([&](CodecHooks& h) { h.deserializeRpc = std::move(hook); });
-}
-ServerCore::SerializeOptHook ServerCore::OnSerializeOPT() const {
-  std::lock_guard g(hooksLock_);
-  return hooks_->serializeOpt;
-}
-void ServerCore::OnSerializeOPT(SerializeOptHook hook) {
-  ChangeHooks([&](CodecHooks& h) { h.serializeOpt = std::move(hook); });
-}
-ServerCore::DeserializeOptHook ServerCore::OnDeserializeOPT() const {
-  std::lock_guard g(hooksLock_);
-  return hooks_->deserializeOpt;
-}
-void ServerCore::OnDeserializeOPT(DeserializeOptHook hook) {
-  ChangeHooks([&](CodecHooks& h) { h.deserializeOpt = std::move(hook); });
-}
-
-Net::Array<uint8_t> ServerCore::OnSerializeRpc(const RPCModel& model) {
-  auto hook = OnSerializeRPC();
-  return hook ? hook(model) : OnSerializeRpcInternal(model);
-}
-Net::Share::FuncData ServerCore::OnDeserializeRpc(const Net::Array<uint8_t>& buffer, int32_t index, int32_t count) {
-  auto hook = OnDeserializeRPC();
-  return hook ? hook(buffer, index, count) : OnDeserializeRpcInternal(buffer, index, count);
-}
-Net::Array<uint8_t> ServerCore::OnSerializeOpt(const Net::Share::OperationList& list) {
-  auto hook = OnSerializeOPT();
-  return hook ? hook(list) : OnSerializeOptInternal(list);
-}
-Net::Share::OperationList ServerCore::OnDeserializeOpt(const Net::Array<uint8_t>& buffer, int32_t index,
-                                                       int32_t count) {
-  auto hook = OnDeserializeOPT();
-  return hook ? hook(buffer, index, count) : OnDeserializeOptInternal(buffer, index, count);
-}
-
-Net::Array<uint8_t> ServerCore::OnSerializeRpcInternal(const RPCModel& model) {
-  return Net::Serialize::NetConvert::Serialize(model, nullptr, false);
-}
-Net::Share::FuncData ServerCore::OnDeserializeRpcInternal(const Net::Array<uint8_t>& buffer, int32_t index,
-                                                          int32_t count) {
-  return Net::Serialize::NetConvert::Deserialize(buffer, index, count, false);
-}
-Net::Array<uint8_t> ServerCore::OnSerializeOptInternal(const Net::Share::OperationList& list) {
-  // A failed encode leaves Count 0: an empty payload, which the pass skips.
-  SegmentGuard segment(Net::Serialize::NetConvertFast2::SerializeObject(list));
-  return segment->ToArray(false, false);
-}
-Net::Share::OperationList ServerCore::OnDeserializeOptInternal(const Net::Array<uint8_t>& buffer, int32_t index,
-                                                               int32_t count) {
-  return Net::Serialize::NetConvertFast2::DeserializeObject<Net::Share::OperationList>(
-      Net::System::UnpooledSegment(buffer, index, count), true);
-}
-
 // ---- queueing ----
 
 void ServerCore::Enqueue(const PlayerPtr& client, RPCModel model, bool rawSizeCheck) {
@@ -342,6 +267,13 @@ void ServerCore::OnSceneRelay(const PlayerPtr& client, const RPCModel& model) {
 void ServerCore::OnNoticeRelay(const PlayerPtr& client, const RPCModel& model) {
   (void)client;
   Multicast(Clients(), RPCModel(model.cmd, model.Buffer(), model.kernel, false, RpcHash(model.methodHash)));
+}
+
+bool ServerCore::ScenePlayers(const PlayerPtr& client, Players_t& players) {
+  NetSceneBase* scene = client ? client->Scene() : nullptr;
+  if (scene == nullptr) return false;
+  players = scene->PlayersBase();
+  return true;
 }
 
 ServerCore::Players_t ServerCore::Clients() {

@@ -26,6 +26,7 @@ using Net::Testing::MemoryFlavour;
 using Net::Testing::MemoryServer;
 using Net::Testing::SentRecord;
 using Bytes = std::vector<uint8_t>;
+using List = ServerCore::Players_t;
 
 class Player : public NetPlayer {
  public:
@@ -114,6 +115,21 @@ TEST_F(SendTest, EveryFormQueuesItsRecord) {
   EXPECT_TRUE(Queued(p).bigData);
 }
 
+// Scenes send through the typed forms, which end in the same queueing.
+TEST_F(SendTest, TheSceneSendHandleIsTheServer) {
+  auto a = Fresh(4001);
+  auto b = Fresh(4002);
+  IServerSendHandle<Player>& handle = server.SceneSender();
+  EXPECT_EQ(&handle, static_cast<IServerSendHandle<Player>*>(&server));
+  IServerSendHandle<Player>::PlayerList list;
+  list.Add(a);
+  list.Add(b);
+  handle.Multicast(list, 40, Net::Array<uint8_t>(2));
+  handle.SendRT(a, "Hit", Net::Array<Net::Object>(0));
+  EXPECT_EQ(Queued(b).cmd, 40);
+  EXPECT_EQ(a->RpcModels.Count(), 2);
+}
+
 TEST_F(SendTest, Refusals) {
   LogLines log;
   auto p = Fresh(4001);
@@ -132,10 +148,10 @@ TEST_F(SendTest, Refusals) {
   auto lost = Fresh(4003);
   lost->Connected.store(false);
   log.Clear();
-  server.Multicast({p, nullptr, lost, q}, Net::Array<uint8_t>(50));
+  server.Multicast(List{p, nullptr, lost, q}, Net::Array<uint8_t>(50));
   EXPECT_EQ(Count(log.Lines(), "Multocast数据太大，请分块发送!"), 1);
   EXPECT_EQ(q->RpcModels.Count(), 0);
-  server.Multicast({p, nullptr, lost, q}, Net::Array<uint8_t>(3));
+  server.Multicast(List{p, nullptr, lost, q}, Net::Array<uint8_t>(3));
   EXPECT_EQ(q->RpcModels.Count(), 1);
   EXPECT_EQ(lost->RpcModels.Count(), 0);
   EXPECT_EQ(Count(log.Lines(), "]数据缓存列表超出限制!"), 1);  // p is full
@@ -159,15 +175,15 @@ TEST_F(SendTest, MulticastSharesOnePayloadAndEncodesNamesOnce) {
   auto a = Fresh(4001);
   auto b = Fresh(4002);
   int encodes = 0;
-  server.OnSerializeRPC([&](const RPCModel& m) {
+  server.OnSerializeRPC = Server::SerializeRpcHook([&](const RPCModel& m) {
     ++encodes;
     return Net::Serialize::NetConvert::Serialize(m, nullptr, false);
   });
-  server.Multicast({a, b}, Net::Array<uint8_t>(8));
+  server.Multicast(List{a, b}, Net::Array<uint8_t>(8));
   EXPECT_EQ(Queued(a).buffer.data(), Queued(b).buffer.data());
-  server.Multicast({a, b}, "Hit", Server::Box(int32_t{1}));
+  server.Multicast(List{a, b}, "Hit", Server::Box(int32_t{1}));
   EXPECT_EQ(encodes, 1);
-  server.Multicast({a, b}, RpcHash(9), Server::Box(int32_t{1}));
+  server.Multicast(List{a, b}, RpcHash(9), Server::Box(int32_t{1}));
   EXPECT_EQ(encodes, 1);
   server.PumpAll();
   EXPECT_EQ(encodes, 3);  // each player's pass encodes the hash form
@@ -205,7 +221,7 @@ TEST_F(SendTest, PackingIntoFrames) {
 
   // One that cannot fit an empty frame is dropped alone; so is a message
   // whose encoder throws.
-  server.OnSerializeRPC([](const RPCModel& m) -> Net::Array<uint8_t> {
+  server.OnSerializeRPC = Server::SerializeRpcHook([](const RPCModel& m) -> Net::Array<uint8_t> {
     if (m.func == "Bad") throw std::runtime_error("encoder failed");
     return Net::Serialize::NetConvert::Serialize(m, nullptr, false);
   });
@@ -265,11 +281,7 @@ TEST_F(SendTest, Relays) {
   auto a = Fresh(4001);
   auto b = Fresh(4002);
   for (auto& p : {a, b}) server.UnLoginRequest(p, RPCModel(100, Net::Array<uint8_t>(0)));
-  auto scene = std::static_pointer_cast<Scene>(server.Scenes[server.MainSceneName]);
-  scene->Players.Add(a);
-  scene->Players.Add(b);
-  a->Scene(scene.get());
-  a->SceneName = scene->Name;
+  ASSERT_NE(a->Scene(), nullptr);  // login put both into the main scene
   DrainRecords(*a);
   DrainRecords(*b);
   Net::Array<uint8_t> frame(10);
@@ -280,14 +292,13 @@ TEST_F(SendTest, Relays) {
   EXPECT_EQ(ra.buffer.Length(), 3);
   EXPECT_TRUE(ra.kernel);
   EXPECT_FALSE(ra.serialize);
-  server.OnSceneRelay(b, RPCModel(NetCmd::SceneRT, false, frame, 0, 1));  // b is in no scene
-  EXPECT_EQ(Queued(b).cmd, NetCmd::SceneRT);
+  auto c = Fresh(4003);  // not logged in: in no scene
+  server.OnSceneRelay(c, RPCModel(NetCmd::SceneRT, false, frame, 0, 1));
+  EXPECT_EQ(Queued(c).cmd, NetCmd::SceneRT);
   EXPECT_TRUE(a->RpcModels.IsEmpty());
-  auto c = Fresh(4003);  // not logged in
   server.OnNoticeRelay(a, RPCModel(NetCmd::Notice, false, frame, 0, 1));
   EXPECT_EQ(a->RpcModels.Count() + b->RpcModels.Count(), 2);
   EXPECT_TRUE(c->RpcModels.IsEmpty());
-  scene->Players.Clear();
 }
 
 }  // namespace
