@@ -5,6 +5,7 @@
 #include "platform/reflection/registry.h"
 #include "platform/text/format.h"
 #include "platform/time/clock.h"
+#include "server/net_scene.h"
 #include "platform/text/to_text.h"
 #include "runtime/buffers/buffer_pool.h"
 #include "runtime/logging/n_debug.h"
@@ -89,6 +90,19 @@ std::string NetPlayer::RpcNotFoundWarning(int32_t code, const Net::Share::RPCMod
       return Net::Format("{0} {1}的远程方法未被收集!请定义[Rpc]void xx方法和参数, 并使用client.AddRpc方法收集rpc方法!",
                          ToString(), model.ToString());
   }
+}
+
+void NetPlayer::Scene(NetSceneBase* scene) {
+  {
+    std::lock_guard g(sceneLinkLock_);
+    sceneLink_ = scene != nullptr ? scene->weak_from_this() : std::weak_ptr<NetSceneBase>();
+  }
+  scene_.store(scene, std::memory_order_release);
+}
+
+std::shared_ptr<NetSceneBase> NetPlayer::SceneShared() const {
+  std::lock_guard g(sceneLinkLock_);
+  return sceneLink_.lock();
 }
 
 uint32_t NetPlayer::RpcTick() const { return Net::RealTickClock().NowMs(); }
