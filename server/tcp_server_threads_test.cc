@@ -11,7 +11,10 @@
 
 #include "net/client/tcp_client.h"
 #include "runtime/buffers/segment_guard.h"
+#include "net/rpc/rpc_mark.h"
+#include "platform/reflection/registry.h"
 #include "serialize/net_cmd.h"
+#include "server/server_types.h"
 #include "server/tcp_server.h"
 #include "server/tcp_server_iocp.h"
 #include "server/testdata/stream_peer.h"
@@ -112,6 +115,59 @@ TYPED_TEST(TcpServerThreads, ClientsIdentifyExchangeReconnectAndCloseUnderTraffi
   traffic.join();
   EXPECT_FALSE(server.IsRunServer.load());
   for (auto& c : clients) c->Close(false, 0);
+}
+
+// A server method marked with command 2 answers its caller: a real client
+// calls it by name over loopback and its own method gets the reply.
+struct DoubleService {
+  ServerCore* server = nullptr;
+  void Double(std::shared_ptr<NetPlayer> p, int32_t x) { server->Call(p, "Doubled", x * 2); }
+};
+struct DoubledReceiver {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<int32_t> got;
+  void Doubled(int32_t v) {
+    std::lock_guard g(lock);
+    got.push_back(v);
+    changed.notify_all();
+  }
+};
+
+TYPED_TEST(TcpServerThreads, ClientCallsAServerMethodThatAnswersIt) {
+  static const bool once = [] {
+    ServerTypesModule();
+    Net::Registry::LoadModule("TcpServerThreadsRpc", [](Net::ModuleBuilder& m) {
+      m.Type<DoubleService>("TcpServerThreadsRpc.DoubleService")
+          .Method("Double", &DoubleService::Double, Net::Share::RPC{Net::Share::NetCmd::SafeCall, 0});
+      m.Type<DoubledReceiver>("TcpServerThreadsRpc.DoubledReceiver")
+          .Method("Doubled", &DoubledReceiver::Doubled, Net::Share::RPC{Net::Share::NetCmd::ThreadRpc, 0});
+    });
+    return true;
+  }();
+  (void)once;
+  Net::ServerSettings::IoThreads.Set(2);
+  TypeParam server;
+  server.MaxThread = 2;
+  auto service = std::make_shared<DoubleService>();
+  service->server = &server;
+  server.AddRpc(service);
+  server.Start(0);
+  auto receiver = std::make_shared<DoubledReceiver>();
+  auto client = std::make_shared<Net::Client::TcpClient>();
+  client->AddRpc(receiver);
+  ASSERT_TRUE(client->Connect("127.0.0.1", server.LocalPort()).Result());
+  client->Send(Net::Array<uint8_t>::FromVector({1}));  // the login request
+  Net::Array<Net::Object> pars(1);
+  pars[0] = Net::Object::Box(int32_t{21});
+  client->Send("Double", pars);
+  {
+    std::unique_lock g(receiver->lock);
+    ASSERT_TRUE(receiver->changed.wait_for(g, std::chrono::seconds(20), [&] { return !receiver->got.empty(); }));
+    EXPECT_EQ(receiver->got, std::vector<int32_t>{42});
+  }
+  client->Close(false, 0);
+  server.Close();
 }
 
 }  // namespace

@@ -40,7 +40,7 @@
 #include "runtime/buffers/segment_guard.h"
 #include "runtime/logging/n_debug.h"
 #include "serialize/net_cmd.h"
-#include "server/default_scene.h"
+#include "server/net_scene.h"
 #include "server/server_base.h"
 
 namespace Net::Server {
