@@ -1,10 +1,14 @@
 #include "components/component_types.h"
 
+#include "components/client_manager.h"
 #include "components/command.h"
+#include "components/host_types.h"
 #include "components/network_behaviour.h"
 #include "components/network_object.h"
 #include "components/network_scene_manager.h"
+#include "components/network_manager.h"
 #include "components/network_time.h"
+#include "components/serialize_adapter.h"
 #include "net/net_types.h"
 #include "platform/engine/engine_types.h"
 #include "platform/reflection/registry.h"
@@ -59,7 +63,75 @@ void RegisterIdentityTypes(ModuleBuilder& m) {
       .Field("CanSentTime", &NetworkTime::CanSentTime);
 }
 
-void Build(ModuleBuilder& m) { RegisterIdentityTypes(m); }
+void RegisterHostTypes(ModuleBuilder& m) {
+  m.Enum<TransportProtocol>("Net.Component.TransportProtocol")
+      .Value("Tcp", TransportProtocol::Tcp)
+      .Value("Rlp", TransportProtocol::Rlp)
+      .Value("Udx", TransportProtocol::Udx)
+      .Value("Kcp", TransportProtocol::Kcp)
+      .Value("Web", TransportProtocol::Web);
+  m.Enum<LogMode>("Net.Component.LogMode")
+      .Value("None", LogMode::None)
+      .Value("Default", LogMode::Default)
+      .Value("LogAll", LogMode::LogAll)
+      .Value("LogAndWarning", LogMode::LogAndWarning)
+      .Value("WarnAndError", LogMode::WarnAndError)
+      .Value("OnlyError", LogMode::OnlyError)
+      .Value("OnlyWarnAndError", LogMode::OnlyWarnAndError);
+  m.Enum<SerializeAdapterType>("Net.Component.SerializeAdapterType")
+      .Value("Default", SerializeAdapterType::Default)
+      .Value("PB_JSON_FAST", SerializeAdapterType::PB_JSON_FAST)
+      .Value("Binary", SerializeAdapterType::Binary)
+      .Value("Binary2", SerializeAdapterType::Binary2)
+      .Value("Binary3", SerializeAdapterType::Binary3);
+  m.Type<ClientGourp>("Net.Component.ClientGourp")
+      .DefaultCtor()
+      .Field("name", &ClientGourp::name)
+      .Field("protocol", &ClientGourp::protocol)
+      .Field("ip", &ClientGourp::ip)
+      .Field("port", &ClientGourp::port)
+      .Field("debugRpc", &ClientGourp::debugRpc)
+      .Field("authorize", &ClientGourp::authorize)
+      .Field("startConnect", &ClientGourp::startConnect)
+      .Field("singleThread", &ClientGourp::singleThread)
+      .Field("reconnectCount", &ClientGourp::reconnectCount)
+      .Field("reconnectInterval", &ClientGourp::reconnectInterval)
+      .Field("heartLimit", &ClientGourp::heartLimit)
+      .Field("heartInterval", &ClientGourp::heartInterval);
+  m.Type<NetworkManager>("Net.Component.NetworkManager")
+      .Base<Engine::Script>()
+      .DefaultCtor()
+      .Field("logMode", &NetworkManager::logMode)
+      .Field("dontDestroyOnLoad", &NetworkManager::dontDestroyOnLoad);
+  m.Type<ClientManager>("Net.Component.ClientManager")
+      .Base<Engine::Script>()
+      .DefaultCtor()
+      .Field("mainInstance", &ClientManager::mainInstance)
+      .Field("protocol", &ClientManager::protocol)
+      .Field("ip", &ClientManager::ip)
+      .Field("port", &ClientManager::port)
+      .Field("logMode", &ClientManager::logMode)
+      .Field("debugRpc", &ClientManager::debugRpc)
+      .Field("authorize", &ClientManager::authorize)
+      .Field("startConnect", &ClientManager::startConnect)
+      .Field("singleThread", &ClientManager::singleThread)
+      .Field("reconnectCount", &ClientManager::reconnectCount)
+      .Field("reconnectInterval", &ClientManager::reconnectInterval)
+      .Field("heartLimit", &ClientManager::heartLimit)
+      .Field("heartInterval", &ClientManager::heartInterval)
+      .Field("dontDestroyOnLoad", &ClientManager::dontDestroyOnLoad);
+  m.Type<SerializeAdapter>("Net.Component.SerializeAdapter")
+      .Base<Engine::Script>()
+      .DefaultCtor()
+      .Field("type", &SerializeAdapter::type)
+      .Field("isEncrypt", &SerializeAdapter::isEncrypt)
+      .Field("password", &SerializeAdapter::password);
+}
+
+void Build(ModuleBuilder& m) {
+  RegisterIdentityTypes(m);
+  RegisterHostTypes(m);
+}
 
 }  // namespace
 
