@@ -8,6 +8,7 @@
 #include "components/network_scene_manager.h"
 #include "components/network_manager.h"
 #include "components/network_time.h"
+#include "components/network_transform.h"
 #include "components/serialize_adapter.h"
 #include "net/net_types.h"
 #include "platform/engine/engine_types.h"
@@ -128,9 +129,57 @@ void RegisterHostTypes(ModuleBuilder& m) {
       .Field("password", &SerializeAdapter::password);
 }
 
+void RegisterTransformTypes(ModuleBuilder& m) {
+  m.Enum<SyncMode>("Net.Component.SyncMode")
+      .Value("Local", SyncMode::Local)
+      .Value("Control", SyncMode::Control)
+      .Value("Authorize", SyncMode::Authorize)
+      .Value("Synchronized", SyncMode::Synchronized)
+      .Value("SynchronizedAll", SyncMode::SynchronizedAll)
+      .Value("None", SyncMode::None);
+  m.Type<NetworkTransformBase>("Net.Component.NetworkTransformBase")
+      .Base<NetworkBehaviour>()
+      .Abstract()
+      .Field("position", &NetworkTransformBase::position)
+      .Field("rotation", &NetworkTransformBase::rotation)
+      .Field("localScale", &NetworkTransformBase::localScale)
+      .Field("syncMode", &NetworkTransformBase::syncMode)
+      .Field("syncPosition", &NetworkTransformBase::syncPosition)
+      .Field("syncRotation", &NetworkTransformBase::syncRotation)
+      .Field("syncScale", &NetworkTransformBase::syncScale)
+      .Field("currMode", &NetworkTransformBase::currMode)
+      .Field("sendTime", &NetworkTransformBase::sendTime)
+      .Field("interval", &NetworkTransformBase::interval)
+      .Field("netPosition", &NetworkTransformBase::netPosition)
+      .Field("netRotation", &NetworkTransformBase::netRotation)
+      .Field("netLocalScale", &NetworkTransformBase::netLocalScale)
+      .Field("rate", &NetworkTransformBase::rate)
+      .Field("lerpSpeed", &NetworkTransformBase::lerpSpeed)
+      .Field("fixedSync", &NetworkTransformBase::fixedSync)
+      .Field("fixedSendTime", &NetworkTransformBase::fixedSendTime)
+      .Field("fixedTime", &NetworkTransformBase::fixedTime);
+  m.Type<NetworkTransform>("Net.Component.NetworkTransform").Base<NetworkTransformBase>().DefaultCtor();
+  m.Type<ChildTransform>("Net.Component.ChildTransform")
+      .DefaultCtor()
+      .Field("name", &ChildTransform::name)
+      .Field("position", &ChildTransform::position)
+      .Field("rotation", &ChildTransform::rotation)
+      .Field("localScale", &ChildTransform::localScale)
+      .Field("mode", &ChildTransform::mode)
+      .Field("syncPosition", &ChildTransform::syncPosition)
+      .Field("syncRotation", &ChildTransform::syncRotation)
+      .Field("syncScale", &ChildTransform::syncScale)
+      .Field("identity", &ChildTransform::identity)
+      .Field("netPosition", &ChildTransform::netPosition)
+      .Field("netRotation", &ChildTransform::netRotation)
+      .Field("netLocalScale", &ChildTransform::netLocalScale);
+  m.Type<NetworkTransformMulti>("Net.Component.NetworkTransformMulti").Base<NetworkTransformBase>().DefaultCtor();
+}
+
 void Build(ModuleBuilder& m) {
   RegisterIdentityTypes(m);
   RegisterHostTypes(m);
+  RegisterTransformTypes(m);
 }
 
 }  // namespace

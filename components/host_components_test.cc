@@ -29,7 +29,10 @@ using Testing::SceneClient;
 class HostTest : public ::testing::Test {
  protected:
   void SetUp() override { ComponentTypesModule(); }
-  void TearDown() override { Host::SetResolver(nullptr); }
+  void TearDown() override {
+    Host::SetResolver(nullptr);
+    world.Quit();  // the destruction hooks close the clients
+  }
   std::vector<std::string> Texts(LogLevel level) { return world.GetConsole().Texts(level); }
   bool Logged(LogLevel level, const std::string& part) {
     for (const auto& t : Texts(level))
