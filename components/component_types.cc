@@ -1,14 +1,17 @@
 #include "components/component_types.h"
 
+#include "components/arpg_camera.h"
 #include "components/client_manager.h"
 #include "components/command.h"
 #include "components/host_types.h"
 #include "components/network_behaviour.h"
 #include "components/network_object.h"
+#include "components/network_resources.h"
 #include "components/network_scene_manager.h"
 #include "components/network_manager.h"
 #include "components/network_time.h"
 #include "components/network_transform.h"
+#include "components/sample_types.h"
 #include "components/serialize_adapter.h"
 #include "net/net_types.h"
 #include "platform/engine/engine_types.h"
@@ -176,10 +179,60 @@ void RegisterTransformTypes(ModuleBuilder& m) {
   m.Type<NetworkTransformMulti>("Net.Component.NetworkTransformMulti").Base<NetworkTransformBase>().DefaultCtor();
 }
 
+void RegisterUtilityTypes(ModuleBuilder& m) {
+  m.Type<ObjectRecord>("Net.Component.ObjectRecord")
+      .DefaultCtor()
+      .Field("ID", &ObjectRecord::ID)
+      .Field("path", &ObjectRecord::path);
+  m.Type<NetworkResources>("Net.Component.NetworkResources").Base<Engine::Script>().DefaultCtor();
+  m.Enum<NetState>("Net.Component.NetState")
+      .Value("Idle", NetState::Idle)
+      .Value("WaitTeam", NetState::WaitTeam)
+      .Value("Team", NetState::Team)
+      .Value("InCombat", NetState::InCombat)
+      .Value("Disconnected", NetState::Disconnected)
+      .Value("AwayStatus", NetState::AwayStatus)
+      .Value("InGameHall", NetState::InGameHall)
+      .Value("OutGameHall", NetState::OutGameHall);
+  m.Type<RoomData>("Net.Component.RoomData")
+      .DefaultCtor()
+      .Wire()
+      .Field("name", &RoomData::name)
+      .Field("num", &RoomData::num)
+      .Field("currNum", &RoomData::currNum)
+      .Field("state", &RoomData::state)
+      .Field("mode", &RoomData::mode);
+  m.Type<JoinData>("Net.Component.JoinData")
+      .DefaultCtor()
+      .Wire()
+      .Field("name", &JoinData::name)
+      .Field("ready", &JoinData::ready)
+      .Field("teamTag", &JoinData::teamTag)
+      .Field("iconName", &JoinData::iconName);
+  m.Type<ARPGcamera>("Net.Component.ARPGcamera")
+      .Base<Engine::Script>()
+      .DefaultCtor()
+      .Field("targetHeight", &ARPGcamera::targetHeight)
+      .Field("distance", &ARPGcamera::distance)
+      .Field("maxDistance", &ARPGcamera::maxDistance)
+      .Field("minDistance", &ARPGcamera::minDistance)
+      .Field("xSpeed", &ARPGcamera::xSpeed)
+      .Field("ySpeed", &ARPGcamera::ySpeed)
+      .Field("yMinLimit", &ARPGcamera::yMinLimit)
+      .Field("yMaxLimit", &ARPGcamera::yMaxLimit)
+      .Field("zoomRate", &ARPGcamera::zoomRate)
+      .Field("rotationDampening", &ARPGcamera::rotationDampening)
+      .Field("x", &ARPGcamera::x)
+      .Field("y", &ARPGcamera::y)
+      .Field("aimAngle", &ARPGcamera::aimAngle)
+      .Field("key", &ARPGcamera::key);
+}
+
 void Build(ModuleBuilder& m) {
   RegisterIdentityTypes(m);
   RegisterHostTypes(m);
   RegisterTransformTypes(m);
+  RegisterUtilityTypes(m);
 }
 
 }  // namespace
