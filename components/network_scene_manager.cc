@@ -6,6 +6,7 @@
 #include "components/network_behaviour.h"
 #include "components/network_time.h"
 #include "components/sync_var_bridge.h"
+#include "platform/core/errors.h"
 #include "platform/engine/console.h"
 #include "platform/text/format.h"
 
@@ -15,23 +16,13 @@ namespace {
 
 constexpr const char* kTimeout = "连接超时!";
 
-std::string ErrorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
 // Runs `fn`; an escaping exception is logged under `what()` and swallowed.
 template <typename W, typename F>
 void Guarded(W&& what, F&& fn) {
   try {
     fn();
   } catch (...) {
-    Engine::LogError(Net::Format("{0}: {1}", what(), ErrorText(std::current_exception())));
+    Engine::LogError(Net::Format("{0}: {1}", what(), ExceptionText(std::current_exception())));
   }
 }
 
