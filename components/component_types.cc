@@ -5,6 +5,7 @@
 #include "components/network_object.h"
 #include "components/network_scene_manager.h"
 #include "components/network_time.h"
+#include "components/wrappers/wrapper_binds.h"
 #include "net/net_types.h"
 #include "platform/engine/engine_types.h"
 #include "platform/reflection/registry.h"
@@ -59,7 +60,11 @@ void RegisterIdentityTypes(ModuleBuilder& m) {
       .Field("CanSentTime", &NetworkTime::CanSentTime);
 }
 
-void Build(ModuleBuilder& m) { RegisterIdentityTypes(m); }
+void Build(ModuleBuilder& m) {
+  RegisterIdentityTypes(m);
+  // The animation wrappers and the components' bind table.
+  BuildComponent::RegisterWrapperTypes(m);
+}
 
 }  // namespace
 
