@@ -163,6 +163,13 @@ class GeneratedWrapper : public Net::Component::NetworkBehaviour {
     NetworkBehaviour::OnDestroy();
   }
 
+  // The automatic check compares every property under one lock.
+  std::unique_lock<std::mutex> LockFields() const { return std::unique_lock<std::mutex>(fieldsLock_); }
+  template <int K, typename T>
+  bool Holds(const T& v) const {
+    return SlotHolds(fields[K], v);
+  }
+
   template <int K, typename T>
   void Snapshot(const T& v) {
     std::lock_guard<std::mutex> g(fieldsLock_);
@@ -375,6 +382,11 @@ class GeneratedWrapper : public Net::Component::NetworkBehaviour {
           opt, [](Wrapped& s, const auto&... a) { s.name(a...); });                                   \
     });                                                                                               \
     break;
-// The creation snapshot and the automatic check.
+// The creation snapshot, and the automatic check: first every property is
+// compared under one lock (a bit per changed one), then each changed one
+// goes through its setter.
 #define BRENNICK_WRAPPER_SNAPSHOT(n, name, T) this->template Snapshot<n>(T(self->name()));
-#define BRENNICK_WRAPPER_AUTO_CHECK(n, name, T) name(T(self->name()));
+#define BRENNICK_WRAPPER_AUTO_COMPARE(n, name, T) \
+  if (!this->template Holds<n>(engine.name())) changed |= uint64_t{1} << n;
+#define BRENNICK_WRAPPER_AUTO_APPLY(n, name, T) \
+  if (changed & (uint64_t{1} << n)) name(T(engine.name()));

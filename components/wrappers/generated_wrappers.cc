@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <string>
 
 #include "components/wrappers/network_animation.h"
@@ -35,7 +36,14 @@ void NetworkAnimator::OnCreate() {
 
 void NetworkAnimator::OnPropertyAutoCheck() {
   if (!autoCheck || !self) return;
-  BRENNICK_ANIMATOR_PROPERTIES(BRENNICK_WRAPPER_AUTO_CHECK)
+  const Wrapped& engine = *self;
+  uint64_t changed = 0;
+  {
+    auto lock = LockFields();
+    BRENNICK_ANIMATOR_PROPERTIES(BRENNICK_WRAPPER_AUTO_COMPARE)
+  }
+  if (changed == 0) return;
+  BRENNICK_ANIMATOR_PROPERTIES(BRENNICK_WRAPPER_AUTO_APPLY)
 }
 
 void NetworkAnimator::OnNetworkOperationHandler(const Net::Share::Operation& opt) {
@@ -58,7 +66,14 @@ void NetworkAnimation::OnCreate() {
 
 void NetworkAnimation::OnPropertyAutoCheck() {
   if (!autoCheck || !self) return;
-  BRENNICK_ANIMATION_PROPERTIES(BRENNICK_WRAPPER_AUTO_CHECK)
+  const Wrapped& engine = *self;
+  uint64_t changed = 0;
+  {
+    auto lock = LockFields();
+    BRENNICK_ANIMATION_PROPERTIES(BRENNICK_WRAPPER_AUTO_COMPARE)
+  }
+  if (changed == 0) return;
+  BRENNICK_ANIMATION_PROPERTIES(BRENNICK_WRAPPER_AUTO_APPLY)
 }
 
 void NetworkAnimation::OnNetworkOperationHandler(const Net::Share::Operation& opt) {

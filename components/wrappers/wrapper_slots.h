@@ -151,5 +151,7 @@ static_assert(CheckSlots(AnimationSlots::kRows, AnimationSlots::kProperties, Ani
                          AnimationSlots::kHighest),
               "the animation slot table breaks the numbering rule");
 static_assert(AnimatorSlots::kRows.size() == 18 + 51 && AnimationSlots::kRows.size() == 5 + 15);
+// The automatic check keeps a bit per property number in 64 bits.
+static_assert(AnimatorSlots::kProperties < 64 && AnimationSlots::kProperties < 64);
 
 }  // namespace BuildComponent
