@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "components/command.h"
+#include "components/component_types.h"
 #include "components/network_behaviour.h"
 #include "components/network_scene_manager.h"
 #include "components/testdata/scene_client.h"
@@ -10,6 +11,7 @@
 #include "platform/core/errors.h"
 #include "platform/reflection/registry.h"
 #include "net/rpc/rpc_mark.h"
+#include "net/rpc/sync_var.h"
 
 namespace Net::Component {
 namespace {
@@ -377,6 +379,77 @@ TEST_F(SceneTest, DestroyedComponentLeavesTheClientsRpcTables) {
   EXPECT_EQ(client->RpcTargetHash().Count(), before + 1);
   s.world.DestroyNow(probe);
   EXPECT_EQ(client->RpcTargetHash().Count(), before);
+}
+
+// A game component with three synchronized fields (no preset ids: the
+// object numbers them).
+class Stats : public NetworkBehaviour {
+ public:
+  Share::SyncField<int32_t> hp, mp, xp;
+};
+
+void RegisterStats() {
+  static const Net::Module& game = Net::Registry::LoadModule("Game.Stats", [](ModuleBuilder& m) {
+    m.Type<Stats>("Game.Stats")
+        .Base<NetworkBehaviour>()
+        .Field("hp", &Stats::hp, Share::SyncVar{})
+        .Field("mp", &Stats::mp, Share::SyncVar{})
+        .Field("xp", &Stats::xp, Share::SyncVar{});
+  });
+  (void)game;
+}
+
+TEST_F(SceneTest, SynchronizedVariablesAreNumberedByComponent) {
+  Connect();
+  RegisterStats();
+  auto obj = s.AddObject("obj");
+  auto stats = obj->GetSceneObject()->AddComponent<Stats>();
+  stats->netComponentID = 2;
+  s.world.PumpFrame();
+  EXPECT_EQ(stats->SyncVarID(), 3);
+  EXPECT_TRUE(obj->syncVarInfos.ContainsKey(100));
+  EXPECT_TRUE(obj->syncVarInfos.ContainsKey(102));
+}
+
+TEST_F(CopyTest, ChangedVariablesTravelToTheCopy) {
+  RegisterStats();
+  templates[1]->AddComponent<Stats>();
+  auto owner = s.AddObject("owner");
+  owner->registerObjectIndex = 1;
+  auto mine = owner->GetSceneObject()->AddComponent<Stats>();
+  s.world.PumpFrame();
+  client->TakeOperations();
+
+  // A copy asks its owner for every variable it registers.
+  Operation create = Op(Command::BuildComponent, 20000, 1);
+  Feed(s, {create});
+  auto asks = client->TakeOperations(Command::SyncVarGet);
+  ASSERT_EQ(asks.size(), 3u) << testing::PrintToString(s.Texts(LogLevel::Error));
+  EXPECT_EQ(asks[0].identity, 20000);
+  EXPECT_EQ(asks[2].index1, 2);
+
+  mine->hp = 42;
+  std::vector<Operation> changes;
+  for (int i = 0; i < 4 && changes.empty(); ++i) {
+    s.world.PumpFrame();
+    changes = client->TakeOperations(Command::SyncVarNetObj);
+  }
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].identity, owner->Identity());
+  EXPECT_EQ(changes[0].uid, 10000);
+
+  // The same buffer from another user, for the copy.
+  Operation remote = changes[0];
+  remote.identity = 20000;
+  remote.uid = 10001;
+  remote.index = 1;
+  Feed(s, {remote});
+  auto copy = Held(20000)->GetComponent<Stats>();
+  EXPECT_EQ(copy->hp.Get(), 42);
+  // The own echo changes nothing.
+  mine->hp = 43;
+  Feed(s, {changes[0]});
+  EXPECT_EQ(mine->hp.Get(), 43);
 }
 
 TEST_F(SceneTest, QuitAnnouncesNothing) {

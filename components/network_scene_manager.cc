@@ -80,13 +80,18 @@ void NetworkSceneManager::FinishConnecting() {
 }
 
 void NetworkSceneManager::Subscribe(const std::shared_ptr<Client::ClientBase>& c) {
-  if (client) client->OnOperationSync().Remove({std::static_pointer_cast<NetworkSceneManager>(shared_from_this()),
-                                                &NetworkSceneManager::OperationSync});
+  if (client) client->OnOperationSync().Remove(syncHandler_);
   client = c;
   if (!client) return;
-  // The client keeps the manager until the destruction hook takes it out.
-  client->OnOperationSync().Add(
-      {std::static_pointer_cast<NetworkSceneManager>(shared_from_this()), &NetworkSceneManager::OperationSync});
+  // The client reaches the manager through a weak link, so neither keeps
+  // the other alive; the destruction hook unsubscribes.
+  if (syncHandler_.IsNull()) {
+    std::weak_ptr<NetworkSceneManager> weak = std::static_pointer_cast<NetworkSceneManager>(shared_from_this());
+    syncHandler_ = SyncHandler([weak](const Share::OperationList& list) {
+      if (auto self = weak.lock()) self->OperationSync(list);
+    });
+  }
+  client->OnOperationSync().Add(syncHandler_);
 }
 
 void NetworkSceneManager::OnConnected() { NetworkObject::Init(5000); }
@@ -280,8 +285,7 @@ void NetworkSceneManager::OnDestroy() {
   if (!IsSingleInstance()) return;
   NetworkObject::UnInit();
   if (client) {
-    client->OnOperationSync().Remove(
-        {std::static_pointer_cast<NetworkSceneManager>(shared_from_this()), &NetworkSceneManager::OperationSync});
+    client->OnOperationSync().Remove(syncHandler_);
     client.reset();
   }
 }

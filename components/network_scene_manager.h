@@ -13,8 +13,8 @@
 //
 // The table holds Ref<NetworkObject>, so a destroyed object stays readable
 // (its live test false) for its last second in the table. The manager
-// subscribes to its client's OnOperationSync and unsubscribes in its
-// destruction hook. Engine thread only.
+// subscribes to its client's OnOperationSync through a weak link and
+// unsubscribes in its destruction hook. Engine thread only.
 
 #include <cstdint>
 #include <deque>
@@ -100,6 +100,9 @@ class NetworkSceneManager : public SingleCase<NetworkSceneManager> {
   // The frame's send work and due releases.
   void SendFrame();
   void ReleaseDue(float now);
+
+  using SyncHandler = Net::Delegate<void(const Share::OperationList&)>;
+  SyncHandler syncHandler_;
 };
 
 }  // namespace Net::Component

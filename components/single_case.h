@@ -1,7 +1,8 @@
 #pragma once
 // SingleCase<T>: the single-instance script base (CRTP: T derives from
 // SingleCase<T>). Instance finds the component in the running world's loaded
-// scenes, inactive ones included, and remembers it until it is destroyed. A
+// scenes, inactive ones included, and remembers it (without owning it)
+// until it is destroyed. A
 // second instance destroys its own scene object at creation; its creation
 // hook reports that, so a derived type runs its own creation steps (and
 // later its destruction steps) only when it became the single instance.
@@ -29,11 +30,13 @@ class SingleCase : public Engine::Script {
   // The remembered instance, or the first T found in the loaded scenes;
   // null when there is none.
   static Engine::Ref<T> Instance() {
-    if (!instance) {
-      instance.Reset();
-      if (Engine::World* world = Engine::World::Running()) instance = world->template FindInScenes<T>(true);
+    Engine::Ref<T> found(instance.lock());
+    if (!found) {
+      found.Reset();
+      if (Engine::World* world = Engine::World::Running()) found = world->template FindInScenes<T>(true);
+      instance = found.Shared();
     }
-    return instance;
+    return found;
   }
   static Engine::Ref<T> I() { return Instance(); }
 
@@ -70,18 +73,20 @@ class SingleCase : public Engine::Script {
   // destroyed. Derived hooks call it first and stop on false.
   virtual bool OnCreateSingle() {
     Engine::Ref<T> self = Engine::RefCast<T>(Engine::RefOf(static_cast<Engine::Component&>(*this)));
-    if (instance && !(instance == self)) {
+    Engine::Ref<T> current(instance.lock());
+    if (current && !(current == self)) {
       if (Engine::World* world = GetWorld()) world->Destroy(GetSceneObject());
       return false;
     }
-    instance = self;
+    instance = self.Shared();
     single_ = true;
     return true;
   }
   void OnCreate() override { OnCreateSingle(); }
 
  private:
-  inline static Engine::Ref<T> instance;
+  // Not owning: the scene owns the component, and no static outlives it.
+  inline static std::weak_ptr<T> instance;
   bool single_ = false;
 };
 

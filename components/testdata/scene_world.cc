@@ -20,7 +20,11 @@ SceneWorld::SceneWorld(double step) : world(QuietWorld(step)) {
   manager->tickClock = &tick;
 }
 
-SceneWorld::~SceneWorld() = default;
+// Quits first, so every component's destruction hook runs (as in the app)
+// and takes itself out of the clients it registered with.
+SceneWorld::~SceneWorld() {
+  if (!world.HasQuit()) world.Quit();
+}
 
 Engine::Ref<NetworkObject> SceneWorld::AddObject(const std::string& name, int32_t presetIdentity) {
   auto object = world.CreateSceneObject(name);

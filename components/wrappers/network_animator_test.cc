@@ -10,11 +10,13 @@
 
 #include "components/command.h"
 #include "components/component_types.h"
+#include "components/network_resources.h"
 #include "components/network_scene_manager.h"
 #include "components/network_time.h"
 #include "components/testdata/scene_client.h"
 #include "components/testdata/scene_world.h"
 #include "components/wrappers/network_animation.h"
+#include "runtime/logging/n_debug.h"
 #include "runtime/threading/thread_manager.h"
 #include "serialize/net_convert_fast2.h"
 
@@ -33,6 +35,14 @@ Net::Array<uint8_t> FromBytes(const Bytes& b) {
   Net::Array<uint8_t> a(static_cast<int32_t>(b.size()));
   for (size_t i = 0; i < b.size(); ++i) a[static_cast<int32_t>(i)] = b[i];
   return a;
+}
+
+Operation Received(int32_t member, const Net::Array<uint8_t>& buffer, int32_t uid) {
+  Operation op(Command::BuildComponent);
+  op.index2 = member;
+  op.buffer = buffer;
+  op.uid = uid;
+  return op;
 }
 
 // A connected client (user 10000), a fresh shared timer ticked by hand, and
@@ -151,6 +161,50 @@ TEST_F(WrapperTest, AssetWithoutResourcesTravelsAsNull) {
   EXPECT_EQ(ToBytes(ops[0].buffer), Bytes{0x00});
 }
 
+// With NetworkResources: a listed asset travels as 01 and its record ID; an
+// unlisted one as null, an unknown ID or an asset of another type reads as
+// null, each with a warning.
+TEST_F(WrapperTest, AssetsTravelAsTheirResourceIds) {
+  std::vector<std::string> warnings;
+  Net::NDebug::LogWarningHandle().Add([&](std::string_view t) { warnings.emplace_back(t); });
+  auto clip = Engine::MakeRef<Engine::AnimationClip>("clip");
+  auto controller = Engine::MakeRef<Engine::AnimatorController>("ctrl");
+  auto avatar = Engine::MakeRef<Engine::Avatar>("body");
+  s.world.GetResources().Register("a/clip", clip);
+  s.world.GetResources().Register("a/ctrl", controller);
+  s.world.GetResources().Register("a/body", avatar);
+  auto resources = s.world.CreateSceneObject("res")->AddComponent<Net::Component::NetworkResources>();
+  std::shared_ptr<Net::Component::ObjectRecord> record;
+  ASSERT_TRUE(resources->TryGetValue(controller, record));
+  const auto id = static_cast<uint8_t>(record->ID);
+
+  wrapper->runtimeAnimatorController(controller);
+  auto ops = Sent();
+  ASSERT_EQ(ops.size(), 1u);
+  EXPECT_EQ(ToBytes(ops[0].buffer), (Bytes{0x01, 0x01, id}));
+  EXPECT_TRUE(warnings.empty());
+  wrapper->avatar(Engine::MakeRef<Engine::Avatar>("unlisted"));
+  ops = Sent();
+  ASSERT_EQ(ops.size(), 1u);
+  EXPECT_EQ(ToBytes(ops[0].buffer), Bytes{0x00});
+  EXPECT_EQ(warnings.size(), 1u);
+
+  // Received from another user.
+  ASSERT_TRUE(resources->TryGetValue(avatar, record));
+  wrapper->OnNetworkOperationHandler(Received(15, FromBytes({0x01, 0x01, static_cast<uint8_t>(record->ID)}), 10001));
+  EXPECT_TRUE(animator->avatar() == avatar);
+  wrapper->OnNetworkOperationHandler(Received(15, FromBytes({0x01, 0x01, 0x63}), 10001));  // ID 99
+  EXPECT_TRUE(animator->avatar().IsNull());
+  EXPECT_EQ(warnings.size(), 2u);
+  ASSERT_TRUE(resources->TryGetValue(clip, record));
+  wrapper->avatar(avatar);
+  Sent();
+  wrapper->OnNetworkOperationHandler(Received(15, FromBytes({0x01, 0x01, static_cast<uint8_t>(record->ID)}), 10001));
+  EXPECT_TRUE(animator->avatar().IsNull()) << "a clip is no avatar";
+  EXPECT_EQ(warnings.size(), 3u);
+  EXPECT_TRUE(Sent().empty());
+}
+
 // Unchanged arguments send nothing unless `always`; a call without
 // arguments needs `always`; the local engine is never called by a send.
 TEST_F(WrapperTest, MethodSendsHeadByteThenTypedArguments) {
@@ -198,14 +252,6 @@ TEST_F(WrapperTest, MethodSendsHeadByteThenTypedArguments) {
   EXPECT_EQ(ops[0].index2, 78);
 
   EXPECT_TRUE(animator->CallLog().empty());
-}
-
-Operation Received(int32_t member, const Net::Array<uint8_t>& buffer, int32_t uid) {
-  Operation op(Command::BuildComponent);
-  op.index2 = member;
-  op.buffer = buffer;
-  op.uid = uid;
-  return op;
 }
 
 // Properties: the own echo is ignored, another user's value is cached and

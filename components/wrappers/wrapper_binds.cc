@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "components/network_resources.h"
 #include "components/wrappers/network_animation.h"
 #include "components/wrappers/network_animator.h"
 #include "platform/engine/animation_types.h"
@@ -18,14 +19,19 @@ namespace {
 // NetworkResources' record ID of the asset; none when it is not listed or
 // there is no NetworkResources.
 std::optional<int32_t> AssetId(const Engine::Object& asset) {
-  (void)asset;
-  return std::nullopt;
+  Engine::Ref<Net::Component::NetworkResources> resources = Net::Component::NetworkResources::Instance();
+  if (!resources) return std::nullopt;
+  auto it = resources->dic.find(&asset);
+  if (it == resources->dic.end() || it->second == nullptr) return std::nullopt;
+  return it->second->ID;
 }
 
 // The asset of a record ID; null when there is none.
 std::shared_ptr<Engine::Object> AssetById(int32_t id) {
-  (void)id;
-  return nullptr;
+  Engine::Ref<Net::Component::NetworkResources> resources = Net::Component::NetworkResources::Instance();
+  if (!resources || id < 0 || static_cast<size_t>(id) >= resources->objectRecords.size()) return nullptr;
+  const auto& record = resources->objectRecords[static_cast<size_t>(id)];
+  return record == nullptr ? nullptr : record->obj.Shared();
 }
 
 template <typename E>

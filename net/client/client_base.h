@@ -413,8 +413,9 @@ class ClientBase : public INetClient,
   virtual Share::FuncData OnDeserializeRpcInternal(const Net::Array<uint8_t>& buffer, int32_t index, int32_t count);
   virtual Share::OperationList OnDeserializeOptInternal(const Net::Array<uint8_t>& buffer, int32_t index,
                                                         int32_t count);
-  // Synchronized variables (filled by the RPC registry).
-  virtual void SyncVarHandler() {}
+  // The send step of the synchronized variables, on every network tick:
+  // the batch of this client's changed variables goes out as command 29.
+  virtual void SyncVarHandler();
 
  protected:
   explicit ClientBase(bool useStageThread = false, ClientServices services = {});
@@ -423,8 +424,9 @@ class ClientBase : public INetClient,
   // client itself through a non-owning box (its own class must be
   // registered; otherwise an error is logged and nothing is registered).
   virtual void InstallRpcDefaults();
-  // Applies a command-29 payload to the synchronized variables.
-  virtual void OnSyncVarPayload(const Net::Array<uint8_t>&, int32_t, int32_t) {}
+  // Applies a command-29 payload (the window of the record's buffer) to
+  // the synchronized variables, on the network thread.
+  virtual void OnSyncVarPayload(const Net::Array<uint8_t>& buffer, int32_t index, int32_t count);
   // Commands 30 and 31 (file transfer), wired by the file services.
   virtual void OnFileEntry(const RPCModel&) {}
   // Close's wait: `ms` on the client's clock.
