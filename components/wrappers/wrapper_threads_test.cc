@@ -26,6 +26,7 @@ using Net::Component::Testing::SceneWorld;
 // object is destroyed under running repeats.
 TEST(WrapperThreads, RepeatsOnTheTimerThreadWhileTheEngineThreadWorks) {
   Net::Component::ComponentTypesModule();
+  SceneWorld s;
   auto client = SceneClient::Connected(10000);
   Net::ThreadManager::Stop();
   auto timer = std::make_shared<Net::TimerEvent>();
@@ -33,7 +34,6 @@ TEST(WrapperThreads, RepeatsOnTheTimerThreadWhileTheEngineThreadWorks) {
   Net::ThreadManager::Init();
   Net::ThreadManager::Start();
 
-  SceneWorld s;
   s.world.PumpFrame();
   auto net = s.AddObject("hero");
   auto animator = net->GetSceneObject()->AddComponent<Engine::Animator>();
