@@ -26,21 +26,7 @@ ClientManager::ClientManager(const ClientManager& other)
       heartInterval(other.heartInterval),
       dontDestroyOnLoad(other.dontDestroyOnLoad) {}
 
-ClientSettings ClientManager::Settings() const {
-  ClientSettings s;
-  s.protocol = protocol;
-  s.ip = ip;
-  s.port = port;
-  s.debugRpc = debugRpc;
-  s.authorize = authorize;
-  s.startConnect = startConnect;
-  s.singleThread = singleThread;
-  s.reconnectCount = reconnectCount;
-  s.reconnectInterval = reconnectInterval;
-  s.heartLimit = heartLimit;
-  s.heartInterval = heartInterval;
-  return s;
-}
+ClientSettings ClientManager::Settings() const { return Host::SettingsOf(*this); }
 
 std::shared_ptr<Client::ClientBase> ClientManager::client() {
   if (!_client) _client = Host::CreateClient(Settings());

@@ -50,6 +50,24 @@ struct ClientSettings {
 
 namespace Host {
 
+// The client settings of a host record or component (the same field names).
+template <typename H>
+ClientSettings SettingsOf(const H& h) {
+  ClientSettings s;
+  s.protocol = h.protocol;
+  s.ip = h.ip;
+  s.port = h.port;
+  s.debugRpc = h.debugRpc;
+  s.authorize = h.authorize;
+  s.startConnect = h.startConnect;
+  s.singleThread = h.singleThread;
+  s.reconnectCount = h.reconnectCount;
+  s.reconnectInterval = h.reconnectInterval;
+  s.heartLimit = h.heartLimit;
+  s.heartInterval = h.heartInterval;
+  return s;
+}
+
 // Makes the client class "Net.Client.{protocol}Client" through its public
 // one-bool constructor (true: engine-thread events) and configures it.
 // A class that cannot be found: "请导入:{0}协议!!!"; one that is not a client:

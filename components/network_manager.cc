@@ -10,21 +10,7 @@ constexpr const char* kNullRef = "Object reference not set to an instance of an 
 
 // ---- ClientGourp ----
 
-ClientSettings ClientGourp::Settings() const {
-  ClientSettings s;
-  s.protocol = protocol;
-  s.ip = ip;
-  s.port = port;
-  s.debugRpc = debugRpc;
-  s.authorize = authorize;
-  s.startConnect = startConnect;
-  s.singleThread = singleThread;
-  s.reconnectCount = reconnectCount;
-  s.reconnectInterval = reconnectInterval;
-  s.heartLimit = heartLimit;
-  s.heartInterval = heartInterval;
-  return s;
-}
+ClientSettings ClientGourp::Settings() const { return Host::SettingsOf(*this); }
 
 std::shared_ptr<Client::ClientBase> ClientGourp::Client() {
   if (!_client) _client = Host::CreateClient(Settings());

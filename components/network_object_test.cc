@@ -344,6 +344,19 @@ TEST_F(SceneTest, ComponentNumberErrors) {
   EXPECT_THROW(lonely->Init(Operation()), NullReferenceError);
 }
 
+TEST_F(SceneTest, EditorChangeMakesSureOfANetworkObject) {
+  auto lone = s.world.CreateSceneObject("lone")->AddComponent<Probe>();
+  s.world.EditorChange(lone);
+  EXPECT_FALSE(lone->GetComponent<NetworkObject>().IsNull());
+  auto parent = s.AddObject("parent");
+  parent->GetSceneObject()->SetActive(false);
+  auto child = s.world.CreateSceneObject("child", parent->GetTransform())->AddComponent<Probe>();
+  s.world.EditorChange(child);
+  EXPECT_TRUE(child->GetComponent<NetworkObject>().IsNull());  // the inactive parent's serves
+  s.world.EditorChange(lone);
+  EXPECT_EQ(lone->GetComponents<NetworkObject>().size(), 1u);
+}
+
 TEST_F(SceneTest, ElevenComponentsAtMost) {
   Connect();
   auto obj = s.AddObject("obj");

@@ -6,6 +6,7 @@
 #include "components/network_behaviour.h"
 #include "components/network_time.h"
 #include "components/sync_var_bridge.h"
+#include "platform/core/errors.h"
 #include "platform/engine/console.h"
 #include "platform/text/format.h"
 
@@ -15,23 +16,13 @@ namespace {
 
 constexpr const char* kTimeout = "连接超时!";
 
-std::string ErrorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
-// Runs `fn`; an escaping exception is logged with `what` and swallowed.
-template <typename F>
-void Guarded(std::string_view what, F&& fn) {
+// Runs `fn`; an escaping exception is logged under `what()` and swallowed.
+template <typename W, typename F>
+void Guarded(W&& what, F&& fn) {
   try {
     fn();
   } catch (...) {
-    Engine::LogError(Net::Format("{0}: {1}", what, ErrorText(std::current_exception())));
+    Engine::LogError(Net::Format("{0}: {1}", what(), ExceptionText(std::current_exception())));
   }
 }
 
@@ -75,7 +66,7 @@ void NetworkSceneManager::FinishConnecting() {
   while (!waitNetworkIdentityQueue.empty()) {
     Action action = std::move(waitNetworkIdentityQueue.front());
     waitNetworkIdentityQueue.pop_front();
-    if (action) Guarded("WaitNetworkIdentityInit", action);
+    if (action) Guarded([] { return std::string("WaitNetworkIdentityInit"); }, action);
   }
 }
 
@@ -144,7 +135,8 @@ void NetworkSceneManager::OperationSync(const Share::OperationList& list) {
   const int32_t count = list.operations.Length();
   for (int32_t i = 0; i < count; ++i) {
     const Share::Operation& opt = list.operations[i];
-    Guarded(Net::Format("operation {0}", opt.cmd), [&] { OnNetworkOperSync(opt); });
+    Guarded([&] { return Net::Format("operation {0} for identity {1}", opt.cmd, opt.identity); },
+            [&] { OnNetworkOperSync(opt); });
   }
 }
 
@@ -218,7 +210,7 @@ void NetworkSceneManager::OnBuildOrTransformSync(const Share::Operation& opt) {
                                    opt.index1));
     return;
   }
-  const Engine::Ref<NetworkBehaviour> behaviour = slots[static_cast<size_t>(opt.index1)];
+  const Engine::Ref<NetworkBehaviour>& behaviour = slots[static_cast<size_t>(opt.index1)];
   if (behaviour) behaviour->OnNetworkOperationHandler(opt);
 }
 

@@ -83,6 +83,10 @@ class NetworkSceneManager : public SingleCase<NetworkSceneManager> {
   void OnPlayerDestroy(const Engine::Ref<NetworkObject>& identity, bool isPlayer);
   void RemoveIdentity(int32_t identity);
   void ExitSceneHandler();
+  // The send-clock part of the per-frame hook: in frames where
+  // NetworkTime::CanSent() holds, each live, enabled object of the table
+  // sends its changed variables and runs its property checks.
+  void SendFrame();
 
   std::string TypeName() const override { return "Net.Component.NetworkSceneManager"; }
   std::shared_ptr<Engine::Component> Clone() const override { return std::make_shared<NetworkSceneManager>(*this); }
@@ -97,8 +101,6 @@ class NetworkSceneManager : public SingleCase<NetworkSceneManager> {
   // One routine step of WaitConnecting after the client connected.
   void FinishConnecting();
   void Subscribe(const std::shared_ptr<Client::ClientBase>& c);
-  // The frame's send work and due releases.
-  void SendFrame();
   void ReleaseDue(float now);
 
   using SyncHandler = Net::Delegate<void(const Share::OperationList&)>;

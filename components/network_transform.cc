@@ -51,6 +51,11 @@ float NetworkTransformBase::Now() const {
   return world != nullptr ? world->Time() : 0.0f;
 }
 
+const Engine::Ref<Engine::Transform>& NetworkTransformBase::Tf() {
+  if (tf_.ref.IsNull() || tf_.ref->IsDestroyed()) tf_.ref = GetTransform();
+  return tf_.ref;
+}
+
 void NetworkTransformBase::OnUpdate() {
   if (ObjectIdentity() == -1 || currMode == SyncMode::None) return;
   if (currMode == SyncMode::Synchronized) {
@@ -65,14 +70,16 @@ void NetworkTransformBase::OnUpdate() {
 }
 
 void NetworkTransformBase::Check() {
-  auto t = GetTransform();
+  const auto& t = Tf();
   if (t.IsNull()) return;
   const Engine::Vector3 p = t->Position();
   const Engine::Quaternion r = t->Rotation();
   const Engine::Vector3 s = t->LocalScale();
   const bool changed = p != position || r != rotation || s != localScale;
+  // The engine time is read only when it decides something.
+  if (!changed && !fixedSync) return;
   const float now = Now();
-  if (!changed && !(fixedSync && now > fixedTime)) return;
+  if (!changed && !(now > fixedTime)) return;
   position = p;
   rotation = r;
   localScale = s;
@@ -91,7 +98,7 @@ Share::Operation NetworkTransformBase::BuildOperation() const {
 void NetworkTransformBase::StartSyncTransformState() { Queue(BuildOperation()); }
 
 void NetworkTransformBase::SyncTransform() {
-  auto t = GetTransform();
+  const auto& t = Tf();
   if (t.IsNull()) return;
   if (syncPosition) t->Position(Engine::Vector3::Lerp(t->Position(), netPosition, lerpSpeed));
   if (syncRotation && !AllZero(netRotation))
@@ -100,7 +107,7 @@ void NetworkTransformBase::SyncTransform() {
 }
 
 void NetworkTransformBase::SyncControlTransform() {
-  auto t = GetTransform();
+  const auto& t = Tf();
   if (t.IsNull()) return;
   if (syncPosition) {
     position = netPosition;

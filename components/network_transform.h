@@ -81,6 +81,17 @@ class NetworkTransformBase : public NetworkBehaviour {
   float Now() const;
   // Receiving steps 3 and 4: take the targets, then jump or pick the mode.
   void ApplyReceived(const Share::Operation& opt);
+  // The own transform, kept after the first look-up (a copy looks its own up).
+  const Engine::Ref<Engine::Transform>& Tf();
+
+ private:
+  struct TransformCache {
+    Engine::Ref<Engine::Transform> ref;
+    TransformCache() = default;
+    TransformCache(const TransformCache&) {}
+    TransformCache& operator=(const TransformCache&) { return *this; }
+  };
+  TransformCache tf_;
 };
 
 class NetworkTransform : public NetworkTransformBase {

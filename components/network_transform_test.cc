@@ -8,6 +8,7 @@
 #include "components/network_time.h"
 #include "components/testdata/scene_client.h"
 #include "components/testdata/scene_world.h"
+#include "serialize/net_convert_fast2.h"
 
 namespace Net::Component {
 namespace {
@@ -101,6 +102,29 @@ TEST_F(TransformTest, ScaleChangeSendsWithoutItsValueWhenScaleIsOff) {
   EXPECT_EQ(ops[0].uid, 10000);
   EXPECT_EQ(ops[0].index1, nt->NetComponentID());
   EXPECT_EQ(ops[0].index2, 0);
+}
+
+TEST_F(TransformTest, SentOperationBytes) {
+  Serialize::NetConvertFast2::Init();
+  auto obj = s.AddObject("local");
+  auto nt = obj->GetSceneObject()->AddComponent<NetworkTransform>();
+  nt->syncMode = SyncMode::Control;
+  nt->GetTransform()->Position({2.0f, 0.5f, 0.0f});
+  s.world.PumpFrame();
+  auto ops = client->TakeOperations(Command::Transform);
+  ASSERT_EQ(ops.size(), 1u);
+  const Net::Array<uint8_t> bytes = Serialize::NetConvertFast2::SerializeObject(ops[0])->ToArray(true, false);
+  std::string hex;
+  for (uint8_t b : bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    if (!hex.empty()) hex += ' ';
+    hex += digits[b >> 4];
+    hex += digits[b & 15];
+  }
+  // Bitmaps B3 01 (cmd, cmd1, position, rotation, identity; uid), cmd 109,
+  // mode 1, position (2, 0.5, 0), the identity rotation, identity 15000 and
+  // user 10000; component 0, template 0 and child 0 are absent.
+  EXPECT_EQ(hex, "B3 01 6D 01 03 04 00 00 00 40 04 00 00 00 3F 08 04 00 00 80 3F 02 98 3A 02 10 27");
 }
 
 TEST_F(TransformTest, OwnEchoChangesNothing) {
