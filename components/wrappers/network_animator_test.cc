@@ -259,7 +259,7 @@ TEST_F(WrapperTest, MethodSendsHeadByteThenTypedArguments) {
 // their arguments become the cache.
 TEST_F(WrapperTest, ReceiveAppliesByMemberNumber) {
   wrapper->speed(3.0f);
-  const Operation echo = Sent().at(0);
+  ASSERT_EQ(Sent().size(), 1u);
   wrapper->OnNetworkOperationHandler(Received(9, FromBytes({0x04, 0x00, 0x00, 0x80, 0x40}), 10000));
   EXPECT_EQ(animator->speed(), 3.0f);
   wrapper->OnNetworkOperationHandler(Received(9, FromBytes({0x04, 0x00, 0x00, 0x80, 0x40}), 10001));
@@ -268,7 +268,6 @@ TEST_F(WrapperTest, ReceiveAppliesByMemberNumber) {
   EXPECT_TRUE(Sent().empty());
   wrapper->speed(4.0f);
   EXPECT_TRUE(Sent().empty()) << "the received value is the cache";
-  (void)echo;
 
   // Member 23 with its four arguments in order, from the own user.
   Net::Share::RPCModel model;
