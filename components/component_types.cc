@@ -13,6 +13,7 @@
 #include "components/network_transform.h"
 #include "components/sample_types.h"
 #include "components/serialize_adapter.h"
+#include "components/wrappers/wrapper_binds.h"
 #include "net/net_types.h"
 #include "platform/engine/engine_types.h"
 #include "platform/reflection/registry.h"
@@ -233,6 +234,8 @@ void Build(ModuleBuilder& m) {
   RegisterHostTypes(m);
   RegisterTransformTypes(m);
   RegisterUtilityTypes(m);
+  // The animation wrappers and the components' bind table.
+  BuildComponent::RegisterWrapperTypes(m);
 }
 
 }  // namespace

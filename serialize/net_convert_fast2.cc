@@ -477,6 +477,22 @@ std::shared_ptr<Segment> NetConvertFast2::SerializeObject(const Net::Object& val
   return s;
 }
 
+std::shared_ptr<Segment> NetConvertFast2::SerializeObject(const Net::Type* type, const Net::Object& value) {
+  const Tables& t = Current();
+  std::shared_ptr<Segment> s = TakeSegment();
+  bool ok = false;
+  try {
+    const ISerialize<>* tb = Find(t, type);
+    if (tb == nullptr) ThrowNotRegistered(type, false);
+    tb->WriteValue(value, *s);
+    ok = true;
+  } catch (...) {
+    LogEncodeFailure(value.ToString(), std::current_exception());
+  }
+  FinishEncode(*s, ok);
+  return s;
+}
+
 Net::Object NetConvertFast2::DeserializeObject(const Net::Type* type, const std::shared_ptr<Segment>& segment,
                                                bool isPush) {
   const Tables& t = Current();

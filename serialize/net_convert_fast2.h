@@ -104,6 +104,13 @@ class NetConvertFast2 : public NetConvertBase {
   static void AddSerializeType3s(std::initializer_list<const Net::Type*> types) {
     AddSerializeType3s(std::span<const Net::Type* const>(types.begin(), types.size()));
   }
+  // Keeps the base binds of enumeration E (instantiating E[] and List<E>),
+  // so that a bind table's pairs for E, E[] and List<E> register with them.
+  // A table's constructor calls it for its enumerations.
+  template <typename E>
+  static void KeepEnumBinds() {
+    RememberEnum<E>();
+  }
   // Adds a (type, bind) pair to BindTypes as a table would, with the same
   // duplicate rule, for binds made at run time. The type is not registered.
   static void AddBindType(const Net::Type* type, std::string name, BindFactory factory);
@@ -129,6 +136,9 @@ class NetConvertFast2 : public NetConvertBase {
   static std::shared_ptr<Net::System::Segment> SerializeObject(const Net::Object& value);
   template <typename T>
   static std::shared_ptr<Net::System::Segment> SerializeObject(const T& value);
+  // The same with the bind of a declared type, for a value that may be null
+  // (a null reference has no run-time type).
+  static std::shared_ptr<Net::System::Segment> SerializeObject(const Net::Type* type, const Net::Object& value);
   // Writes at the caller's Position; after a failure (logged) Position goes
   // back to where it was and false is returned.
   template <typename T>

@@ -1,5 +1,7 @@
 #include "platform/engine/engine_types.h"
 
+#include "platform/engine/animation.h"
+#include "platform/engine/animator.h"
 #include "platform/engine/object.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/ui.h"
@@ -85,6 +87,83 @@ void Build(Net::ModuleBuilder& m) {
   m.Type<Text>("Engine.Text").Base<Behaviour>().DefaultCtor();
   m.Type<Scrollbar>("Engine.Scrollbar").Base<Behaviour>().DefaultCtor();
   m.Type<Image>("Engine.Image").Base<Behaviour>().DefaultCtor();
+
+  // The animation components, their enumerations, assets and query records.
+  m.Type<Animator>("Engine.Animator").Base<Behaviour>().DefaultCtor();
+  m.Type<Animation>("Engine.Animation").Base<Behaviour>().DefaultCtor();
+  m.Enum<UpdateMode>("Engine.UpdateMode")
+      .Value("Normal", UpdateMode::Normal)
+      .Value("Physics", UpdateMode::Physics)
+      .Value("Unscaled", UpdateMode::Unscaled);
+  m.Enum<CullingMode>("Engine.CullingMode")
+      .Value("Always", CullingMode::Always)
+      .Value("CullTransforms", CullingMode::CullTransforms)
+      .Value("CullAll", CullingMode::CullAll);
+  m.Enum<IKGoal>("Engine.IKGoal")
+      .Value("LeftFoot", IKGoal::LeftFoot)
+      .Value("RightFoot", IKGoal::RightFoot)
+      .Value("LeftHand", IKGoal::LeftHand)
+      .Value("RightHand", IKGoal::RightHand);
+  m.Enum<IKHint>("Engine.IKHint")
+      .Value("LeftKnee", IKHint::LeftKnee)
+      .Value("RightKnee", IKHint::RightKnee)
+      .Value("LeftElbow", IKHint::LeftElbow)
+      .Value("RightElbow", IKHint::RightElbow);
+  m.Enum<HumanBone>("Engine.HumanBone")
+      .Value("Hips", HumanBone::Hips)
+      .Value("Spine", HumanBone::Spine)
+      .Value("Chest", HumanBone::Chest)
+      .Value("Neck", HumanBone::Neck)
+      .Value("Head", HumanBone::Head)
+      .Value("LeftUpperArm", HumanBone::LeftUpperArm)
+      .Value("RightUpperArm", HumanBone::RightUpperArm)
+      .Value("LeftHand", HumanBone::LeftHand)
+      .Value("RightHand", HumanBone::RightHand)
+      .Value("LeftUpperLeg", HumanBone::LeftUpperLeg)
+      .Value("RightUpperLeg", HumanBone::RightUpperLeg)
+      .Value("LeftFoot", HumanBone::LeftFoot)
+      .Value("RightFoot", HumanBone::RightFoot);
+  m.Enum<WrapMode>("Engine.WrapMode")
+      .Value("Default", WrapMode::Default)
+      .Value("Once", WrapMode::Once)
+      .Value("Loop", WrapMode::Loop)
+      .Value("PingPong", WrapMode::PingPong)
+      .Value("Clamp", WrapMode::Clamp);
+  m.Enum<CullingType>("Engine.CullingType")
+      .Value("Always", CullingType::Always)
+      .Value("ByRenderers", CullingType::ByRenderers);
+  m.Enum<PlayMode>("Engine.PlayMode").Value("StopSameLayer", PlayMode::StopSameLayer).Value("StopAll", PlayMode::StopAll);
+  m.Enum<QueueMode>("Engine.QueueMode").Value("AfterOthers", QueueMode::AfterOthers).Value("Now", QueueMode::Now);
+  m.Type<AnimatorController>("Engine.AnimatorController").Base<Object>();
+  m.Type<Avatar>("Engine.Avatar").Base<Object>();
+  m.Type<AnimationClip>("Engine.AnimationClip").Base<Object>();
+  m.Type<StateMachineBehaviour>("Engine.StateMachineBehaviour").Base<Object>();
+  m.Struct<AnimatorStateInfo>("Engine.AnimatorStateInfo")
+      .DefaultCtor()
+      .Field("layer", &AnimatorStateInfo::layer)
+      .Field("name", &AnimatorStateInfo::name)
+      .Field("nameHash", &AnimatorStateInfo::nameHash)
+      .Field("normalizedTime", &AnimatorStateInfo::normalizedTime);
+  m.Struct<AnimatorTransitionInfo>("Engine.AnimatorTransitionInfo")
+      .DefaultCtor()
+      .Field("layer", &AnimatorTransitionInfo::layer)
+      .Field("duration", &AnimatorTransitionInfo::duration)
+      .Field("fixedTime", &AnimatorTransitionInfo::fixedTime);
+  m.Enum<ParameterKind>("Engine.ParameterKind")
+      .Value("Float", ParameterKind::Float)
+      .Value("Int", ParameterKind::Int)
+      .Value("Bool", ParameterKind::Bool)
+      .Value("Trigger", ParameterKind::Trigger);
+  m.Struct<AnimatorControllerParameter>("Engine.AnimatorControllerParameter")
+      .DefaultCtor()
+      .Field("name", &AnimatorControllerParameter::name)
+      .Field("kind", &AnimatorControllerParameter::kind);
+  // The clip is an engine object, so it is not a registered field.
+  m.Struct<AnimationState>("Engine.AnimationState")
+      .DefaultCtor()
+      .Field("name", &AnimationState::name)
+      .Field("enabled", &AnimationState::enabled)
+      .Field("weight", &AnimationState::weight);
 }
 
 }  // namespace

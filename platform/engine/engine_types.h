@@ -27,7 +27,19 @@
 //     Engine.Transform : Engine.Component
 //     Engine.Text, Engine.Scrollbar, Engine.Image : Engine.Behaviour
 //       (these three with a default constructor, so a bundle template can
-//       make them by name).
+//       make them by name);
+//     Engine.Animator, Engine.Animation : Engine.Behaviour (default
+//       constructor);
+//   the animation enumerations (over int32): Engine.UpdateMode,
+//     Engine.CullingMode, Engine.IKGoal, Engine.IKHint, Engine.HumanBone,
+//     Engine.WrapMode, Engine.CullingType, Engine.PlayMode, Engine.QueueMode;
+//   the animation assets : Engine.Object: Engine.AnimatorController,
+//     Engine.Avatar, Engine.AnimationClip, Engine.StateMachineBehaviour;
+//   the query records, value types with their fields in order:
+//     Engine.AnimatorStateInfo, Engine.AnimatorTransitionInfo,
+//     Engine.ParameterKind (enumeration), Engine.AnimatorControllerParameter,
+//     Engine.AnimationState (its clip is not a field).
+//   None of these is wire-constructible.
 //
 // A registered component's full name is its TypeName().
 

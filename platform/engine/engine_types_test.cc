@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/core/errors.h"
+#include "platform/engine/animation.h"
+#include "platform/engine/animator.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/ui.h"
 #include "platform/engine/value_types.h"
@@ -81,6 +83,26 @@ TEST(EngineTypes, NamesResolveToTheirCppTypesInOrder) {
       {"Engine.Text", Net::TypeOf<Text>(), TypeKind::Class},
       {"Engine.Scrollbar", Net::TypeOf<Scrollbar>(), TypeKind::Class},
       {"Engine.Image", Net::TypeOf<Image>(), TypeKind::Class},
+      {"Engine.Animator", Net::TypeOf<Animator>(), TypeKind::Class},
+      {"Engine.Animation", Net::TypeOf<Animation>(), TypeKind::Class},
+      {"Engine.UpdateMode", Net::TypeOf<UpdateMode>(), TypeKind::Enum},
+      {"Engine.CullingMode", Net::TypeOf<CullingMode>(), TypeKind::Enum},
+      {"Engine.IKGoal", Net::TypeOf<IKGoal>(), TypeKind::Enum},
+      {"Engine.IKHint", Net::TypeOf<IKHint>(), TypeKind::Enum},
+      {"Engine.HumanBone", Net::TypeOf<HumanBone>(), TypeKind::Enum},
+      {"Engine.WrapMode", Net::TypeOf<WrapMode>(), TypeKind::Enum},
+      {"Engine.CullingType", Net::TypeOf<CullingType>(), TypeKind::Enum},
+      {"Engine.PlayMode", Net::TypeOf<PlayMode>(), TypeKind::Enum},
+      {"Engine.QueueMode", Net::TypeOf<QueueMode>(), TypeKind::Enum},
+      {"Engine.AnimatorController", Net::TypeOf<AnimatorController>(), TypeKind::Class},
+      {"Engine.Avatar", Net::TypeOf<Avatar>(), TypeKind::Class},
+      {"Engine.AnimationClip", Net::TypeOf<AnimationClip>(), TypeKind::Class},
+      {"Engine.StateMachineBehaviour", Net::TypeOf<StateMachineBehaviour>(), TypeKind::Class},
+      {"Engine.AnimatorStateInfo", Net::TypeOf<AnimatorStateInfo>(), TypeKind::Struct},
+      {"Engine.AnimatorTransitionInfo", Net::TypeOf<AnimatorTransitionInfo>(), TypeKind::Struct},
+      {"Engine.ParameterKind", Net::TypeOf<ParameterKind>(), TypeKind::Enum},
+      {"Engine.AnimatorControllerParameter", Net::TypeOf<AnimatorControllerParameter>(), TypeKind::Struct},
+      {"Engine.AnimationState", Net::TypeOf<AnimationState>(), TypeKind::Struct},
   };
   std::vector<std::string> order;
   for (const Case& c : cases) {
@@ -237,7 +259,8 @@ TEST(EngineTypes, ComponentsFoundByTheirBaseTypes) {
       {std::make_shared<Component>(), "Engine.Object"}, {std::make_shared<Behaviour>(), "Engine.Component"},
       {std::make_shared<Script>(), "Engine.Behaviour"}, {std::make_shared<Transform>(), "Engine.Component"},
       {std::make_shared<Text>(), "Engine.Behaviour"},   {std::make_shared<Scrollbar>(), "Engine.Behaviour"},
-      {std::make_shared<Image>(), "Engine.Behaviour"},
+      {std::make_shared<Image>(), "Engine.Behaviour"},  {std::make_shared<Animator>(), "Engine.Behaviour"},
+      {std::make_shared<Animation>(), "Engine.Behaviour"},
   };
   std::vector<std::string> components;
   for (const Case& c : cases) {
@@ -278,7 +301,9 @@ TEST(EngineTypes, ComponentsFoundByTheirBaseTypes) {
 TEST(EngineTypes, WireCreatesValueTypesOnlyNeverEngineObjects) {
   EngineTypesModule();
   for (const char* name : {"Engine.Object", "Engine.Component", "Engine.Behaviour", "Engine.Script", "Engine.Transform",
-                           "Engine.Text", "Engine.Scrollbar", "Engine.Image"}) {
+                           "Engine.Text", "Engine.Scrollbar", "Engine.Image", "Engine.Animator", "Engine.Animation",
+                           "Engine.AnimationClip", "Engine.Avatar", "Engine.AnimatorController",
+                           "Engine.AnimatorStateInfo", "Engine.HumanBone"}) {
     SCOPED_TRACE(name);
     const Net::Type* t = Registry::FindType(name);
     ASSERT_NE(t, nullptr);
@@ -287,7 +312,7 @@ TEST(EngineTypes, WireCreatesValueTypesOnlyNeverEngineObjects) {
     EXPECT_TRUE(Registry::CreateFromWire(t, ComponentType()).IsNull());
     EXPECT_TRUE(Registry::CreateFromWire(t, Registry::ObjectType()).IsNull());
   }
-  for (const char* name : {"Engine.Text", "Engine.Scrollbar", "Engine.Image"}) {
+  for (const char* name : {"Engine.Text", "Engine.Scrollbar", "Engine.Image", "Engine.Animator", "Engine.Animation"}) {
     Net::Object made = Registry::FindType(name)->CreateInstance();
     ASSERT_FALSE(made.IsNull()) << name;
     EXPECT_EQ(made.To<std::shared_ptr<Component>>()->TypeName(), name);
