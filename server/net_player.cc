@@ -5,6 +5,7 @@
 #include "platform/reflection/registry.h"
 #include "platform/text/format.h"
 #include "platform/time/clock.h"
+#include "server/net_scene.h"
 #include "platform/text/to_text.h"
 #include "runtime/buffers/buffer_pool.h"
 #include "runtime/logging/n_debug.h"
@@ -52,10 +53,12 @@ void NetPlayer::Dispose() {
     // Shut down at once; the descriptor closes on the socket's last release.
     Client->Shutdown(Net::ShutdownHow::Both);
   }
-  stackStream.reset();
+  // The reassembly state (stackStream and its counters) stays: it belongs to
+  // the thread reading the stream, which may be inside it now (a disconnect
+  // command removes the player in the middle of its frame walk), and goes
+  // with the player.
   Connected.store(false, std::memory_order_release);
   heart.store(0, std::memory_order_relaxed);
-  stack = stackIndex = stackCount = 0;
   // Connected is already false, so later sends are refused: drain what waits.
   Net::Share::RPCModel dropped;
   while (RpcModels.TryDequeue(dropped)) {
@@ -87,6 +90,19 @@ std::string NetPlayer::RpcNotFoundWarning(int32_t code, const Net::Share::RPCMod
       return Net::Format("{0} {1}的远程方法未被收集!请定义[Rpc]void xx方法和参数, 并使用client.AddRpc方法收集rpc方法!",
                          ToString(), model.ToString());
   }
+}
+
+void NetPlayer::Scene(NetSceneBase* scene) {
+  {
+    std::lock_guard g(sceneLinkLock_);
+    sceneLink_ = scene != nullptr ? scene->weak_from_this() : std::weak_ptr<NetSceneBase>();
+  }
+  scene_.store(scene, std::memory_order_release);
+}
+
+std::shared_ptr<NetSceneBase> NetPlayer::SceneShared() const {
+  std::lock_guard g(sceneLinkLock_);
+  return sceneLink_.lock();
 }
 
 uint32_t NetPlayer::RpcTick() const { return Net::RealTickClock().NowMs(); }

@@ -19,7 +19,6 @@
 #include "collections/queue_safe.h"
 #include "net/protocol/file_transfer.h"
 #include "net/protocol/message_model.h"
-#include "net/rpc/rpc_handler.h"
 #include "net/rpc/rpc_helper.h"
 #include "net/rlp/irlp.h"
 #include "platform/net/end_point.h"
@@ -28,13 +27,15 @@
 #include "runtime/buffers/segment.h"
 #include "serialize/operation.h"
 #include "serialize/rpc_model.h"
+#include "server/rpc_tables.h"
 #include "server/thread_group.h"
 
 namespace Net::Server {
 
+struct PlayerLink;
 class NetSceneBase;
 
-class NetPlayer : public std::enable_shared_from_this<NetPlayer>, public Net::Share::IRpcHandler {
+class NetPlayer : public std::enable_shared_from_this<NetPlayer>, public RpcTables {
  public:
   NetPlayer();
   explicit NetPlayer(std::shared_ptr<Net::ISocket> client);
@@ -93,6 +94,11 @@ class NetPlayer : public std::enable_shared_from_this<NetPlayer>, public Net::Sh
   // Bytes of the pooled segments waiting in RevdQueue.
   std::atomic<int64_t> revdBytes{0};
 
+  // ---- transport ----
+  // The stream transports' connection state (socket, output buffer, alive
+  // flag); made with the player, before any thread sees it. None on UDP.
+  std::shared_ptr<PlayerLink> Link;
+
   bool IsQueueUp() const noexcept { return QueueUpNo.load(std::memory_order_acquire) > 0; }
 
   // The worker group; a non-owning link. Setting it leaves the current
@@ -106,7 +112,12 @@ class NetPlayer : public std::enable_shared_from_this<NetPlayer>, public Net::Sh
   // ---- hooks, in this order ----
   // The player's scene: a non-owning link cleared on leave.
   virtual NetSceneBase* Scene() const { return scene_.load(std::memory_order_acquire); }
-  virtual void Scene(NetSceneBase* scene) { scene_.store(scene, std::memory_order_release); }
+  virtual void Scene(NetSceneBase* scene);
+  // The player's scene kept alive for the caller (null when in none, or
+  // when the scene is not held by a shared pointer).
+  std::shared_ptr<NetSceneBase> SceneShared() const;
+  // Taken by a scene entering the player, inside the scenes' monitors.
+  std::mutex& SceneMoveLock() noexcept { return sceneMove_; }
   virtual void Dispose();
   virtual bool OnUnClientRequest(const Net::Share::RPCModel&) { return true; }
   virtual bool OnWSUnClientRequest(const Net::Share::MessageModel&) { return true; }
@@ -126,16 +137,8 @@ class NetPlayer : public std::enable_shared_from_this<NetPlayer>, public Net::Sh
   virtual void OnSyncPropertyHandler(const Net::Share::RPCModel&) {}
   virtual void Close() {}
 
-  // The lock of the player's own RPC tables, apart from any server lock.
-  std::recursive_mutex& RpcSyncRoot() noexcept override { return rpcSyncRoot_; }
-
-  // ---- the player's own RPC tables ----
-  Net::Share::RpcNameTable& RpcDic() override { return rpcDic_; }
-  Net::Share::RpcHashTable& RpcHashDic() override { return rpcHashDic_; }
-  Net::Share::MemberInfoTable& MemberInfos() override { return memberInfos_; }
-  Net::Share::RpcTargetTable& RpcTargetHash() override { return rpcTargetHash_; }
-  Net::Share::SyncVarTable& SyncVarDic() override { return syncVarDic_; }
-  Net::Share::RpcDataQueue& RpcWorkQueue() override { return rpcWorkQueue_; }
+  // ---- the player's own RPC tables (RpcTables; their lock is the
+  // player's RpcSyncRoot(), apart from any server lock) ----
   uint32_t RpcTick() const override;
   // Registers the player object's own marked methods (its registered
   // most-derived type; nothing when that type is not registered), held
@@ -163,13 +166,10 @@ class NetPlayer : public std::enable_shared_from_this<NetPlayer>, public Net::Sh
   mutable std::mutex groupLock_;
   ThreadGroup<>* group_ = nullptr;
   std::atomic<NetSceneBase*> scene_{nullptr};
-  std::recursive_mutex rpcSyncRoot_;
-  Net::Share::RpcNameTable rpcDic_;
-  Net::Share::RpcHashTable rpcHashDic_;
-  Net::Share::MemberInfoTable memberInfos_;
-  Net::Share::RpcTargetTable rpcTargetHash_;
-  Net::Share::SyncVarTable syncVarDic_;
-  Net::Share::RpcDataQueue rpcWorkQueue_;
+  std::mutex sceneMove_;
+  mutable std::mutex sceneLinkLock_;
+  std::weak_ptr<NetSceneBase> sceneLink_;
+
 };
 
 }  // namespace Net::Server

@@ -300,10 +300,11 @@ class NetScene : public NetSceneBase {
   void OnRemoveHook() override { Guard([&] { OnRemove(); }); }
 
  private:
+  // The link goes last: a mover that reads no scene sees the rest done.
   static void Unlink(NetPlayer& p) {
-    p.Scene(nullptr);
     p.SceneHash.store(-1, std::memory_order_release);
     p.SceneName = "";
+    p.Scene(nullptr);
   }
   template <class F>
   static void Guard(F&& f) {
@@ -315,10 +316,17 @@ class NetScene : public NetSceneBase {
   }
   // Holds this scene's monitor and that of the scene the player is in, and
   // retries when the player moved between the read and the lock.
+  // Two moves of one player from no scene hold different monitors: the
+  // player's own move lock, taken last, orders them.
   void MoveIn(const PlayerRef& client) {
     for (;;) {
+      // Keeps a shared scene alive while its monitor is taken; a scene not
+      // held by a shared pointer is the caller's to keep.
+      const std::shared_ptr<NetSceneBase> keep = client->SceneShared();
       NetSceneBase* old = client->Scene();
+      if (keep && keep.get() != old) continue;
       SceneLock g(*this, old == this ? nullptr : old);
+      std::lock_guard moving(client->SceneMoveLock());
       if (client->Scene() != old) continue;
       AddPlayerInternal(client, old);
       return;

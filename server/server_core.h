@@ -28,7 +28,6 @@
 #include "collections/g_stack.h"
 #include "collections/queue_safe.h"
 #include "collections/safe_dictionary.h"
-#include "net/rpc/rpc_handler.h"
 #include "net/rpc/rpc_helper.h"
 #include "net/protocol/adapter_interfaces.h"
 #include "net/protocol/protocol_records.h"
@@ -46,6 +45,7 @@
 #include "serialize/rpc_model.h"
 #include "server/net_player.h"
 #include "server/net_scene.h"
+#include "server/rpc_tables.h"
 #include "server/thread_group.h"
 
 namespace Net::Server {
@@ -65,7 +65,7 @@ struct ServerRunOptions {
 using PlayerPtr = std::shared_ptr<NetPlayer>;
 using PlayerEvent = Net::Event<void(const PlayerPtr&)>;
 
-class ServerCore : public Net::Share::IRpcHandler {
+class ServerCore : public RpcTables {
  public:
   ServerCore();
   virtual ~ServerCore();
@@ -116,8 +116,8 @@ class ServerCore : public Net::Share::IRpcHandler {
   std::map<std::string, Net::Thread> threads;
   // The monitor of the user ids (UserIDStack, CurrUserID).
   std::recursive_mutex SyncRoot;
-  // The lock of the server's RPC tables, apart from SyncRoot.
-  std::recursive_mutex& RpcSyncRoot() noexcept override { return rpcSyncRoot_; }
+  // The lock of the server's RPC tables (RpcTables) is RpcSyncRoot(),
+  // apart from SyncRoot.
 
   // ---- traffic counters ----
   std::atomic<int32_t> sendCount{0}, sendAmount{0}, receiveCount{0}, receiveAmount{0}, resolveAmount{0}, FPS{0};
@@ -359,12 +359,6 @@ class ServerCore : public Net::Share::IRpcHandler {
   // Raised for each received operation list; Start subscribes OnOperationSync.
   OperationSyncEvent OnOperationSyncHandle;
 
-  Net::Share::RpcNameTable& RpcDic() override { return rpcDic_; }
-  Net::Share::RpcHashTable& RpcHashDic() override { return rpcHashDic_; }
-  Net::Share::MemberInfoTable& MemberInfos() override { return memberInfos_; }
-  Net::Share::RpcTargetTable& RpcTargetHash() override { return rpcTargetHash_; }
-  Net::Share::SyncVarTable& SyncVarDic() override { return syncVarDic_; }
-  Net::Share::RpcDataQueue& RpcWorkQueue() override { return rpcWorkQueue_; }
   uint32_t RpcTick() const override;
 
   // The tables keep a registered target alive until RemoveRpc.
@@ -517,7 +511,6 @@ class ServerCore : public Net::Share::IRpcHandler {
   bool instance_ = false;
   std::mutex workerStateLock_;
   std::map<const ThreadGroup<>*, WorkerState> workerState_;
-  std::recursive_mutex rpcSyncRoot_;
   std::mutex lingerLock_;
   std::vector<Net::Thread> lingering_;
 
@@ -527,12 +520,6 @@ class ServerCore : public Net::Share::IRpcHandler {
   void BindEncoders(NetSceneBase& scene);
   void RemoveLoopEvents();
   void OperationSyncHook(const PlayerPtr& p, const Net::Share::OperationList& list) { OnOperationSync(p, list); }
-  Net::Share::RpcNameTable rpcDic_;
-  Net::Share::RpcHashTable rpcHashDic_;
-  Net::Share::MemberInfoTable memberInfos_;
-  Net::Share::RpcTargetTable rpcTargetHash_;
-  Net::Share::SyncVarTable syncVarDic_;
-  Net::Share::RpcDataQueue rpcWorkQueue_;
   uint32_t nextSecond_ = 0;
   bool secondStarted_ = false;
   int32_t trafficEvent_ = 0;

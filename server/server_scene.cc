@@ -21,7 +21,6 @@ namespace {
 
 using ScenePtr = std::shared_ptr<NetSceneBase>;
 
-ScenePtr Shared(NetSceneBase* scene) { return scene != nullptr ? scene->weak_from_this().lock() : nullptr; }
 
 // Runs `call` now, or queues it when this thread holds a scene monitor.
 template <class F>
@@ -32,6 +31,14 @@ bool Deferred(F&& call) {
 }
 
 thread_local bool inScenePass = false;
+
+// Scenes' TryAdd replaces a present value: add only when the name is free.
+bool AddIfAbsent(Net::System::SafeDictionary<std::string, ScenePtr>& scenes, const ScenePtr& scene) {
+  std::lock_guard g(scenes);
+  if (scenes.ContainsKey(scene->Name)) return false;
+  scenes.Add(scene->Name, scene);
+  return true;
+}
 
 }  // namespace
 
@@ -45,7 +52,7 @@ ScenePtr ServerCore::CreateSceneCore(const ScenePtr& scene) {
     Net::NDebug::LogError(std::string_view("创建的场景必须给名称,场景名称必须是唯一的!"));
     return nullptr;
   }
-  if (!Scenes.TryAdd(scene->Name, scene)) return nullptr;
+  if (!AddIfAbsent(Scenes, scene)) return nullptr;
   OnSceneGroupSetCore(scene);
   BindEncoders(*scene);
   return scene;
@@ -59,7 +66,7 @@ void ServerCore::BindEncoders(NetSceneBase& scene) {
 }
 
 ScenePtr ServerCore::CreateSceneCore(const PlayerPtr& player, const ScenePtr& scene, ScenePtr& oldScene) {
-  oldScene = player ? Shared(player->Scene()) : nullptr;
+  oldScene = player ? player->SceneShared() : nullptr;
   if (!player || !scene || scene->Name.empty()) return nullptr;
   if (SceneLock::Held()) {
     if (IsHasScene(scene->Name)) return nullptr;
@@ -69,7 +76,7 @@ ScenePtr ServerCore::CreateSceneCore(const PlayerPtr& player, const ScenePtr& sc
     });
     return scene;
   }
-  if (!Scenes.TryAdd(scene->Name, scene)) return nullptr;
+  if (!AddIfAbsent(Scenes, scene)) return nullptr;
   if (oldScene) oldScene->RemoveBase(player);
   OnSceneGroupSetCore(scene);
   scene->AddPlayerBase(player);
@@ -80,7 +87,7 @@ ScenePtr ServerCore::CreateSceneCore(const PlayerPtr& player, const ScenePtr& sc
 // ---- moves ----
 
 ScenePtr ServerCore::SwitchSceneCore(const PlayerPtr& player, std::string_view name, ScenePtr& oldScene) {
-  oldScene = player ? Shared(player->Scene()) : nullptr;
+  oldScene = player ? player->SceneShared() : nullptr;
   if (!player || name.empty()) return nullptr;
   if (oldScene && oldScene->Name == name) return oldScene;
   ScenePtr scene;
@@ -90,7 +97,7 @@ ScenePtr ServerCore::SwitchSceneCore(const PlayerPtr& player, std::string_view n
 }
 
 ScenePtr ServerCore::SwitchSceneCore(const PlayerPtr& player, const ScenePtr& enterScene, ScenePtr& oldScene) {
-  oldScene = player ? Shared(player->Scene()) : nullptr;
+  oldScene = player ? player->SceneShared() : nullptr;
   if (!player || !enterScene) return nullptr;
   if (Deferred([this, player, enterScene] {
         ScenePtr old;
@@ -105,7 +112,7 @@ ScenePtr ServerCore::SwitchSceneCore(const PlayerPtr& player, const ScenePtr& en
 
 bool ServerCore::RemoveScenePlayerCore(const PlayerPtr& player, bool isEntMain, const SceneCall& exitCurrentSceneCall) {
   if (!player) return false;
-  ScenePtr current = Shared(player->Scene());
+  ScenePtr current = player->SceneShared();
   if (!current || current->Name.empty()) return false;
   ScenePtr scene;
   if (!Scenes.TryGetValue(current->Name, scene)) return false;
@@ -165,7 +172,7 @@ void ServerCore::OnAddPlayerToScene(const PlayerPtr& player) {
 void ServerCore::OnOperationSync(const PlayerPtr& player, const Net::Share::OperationList& list) {
   if (!player) return;
   if (player->OnOperationSync(list)) return;
-  ScenePtr scene = Shared(player->Scene());
+  ScenePtr scene = player->SceneShared();
   // A player in no scene loses its operations.
   if (scene) scene->OnOperationSyncBase(player, list);
 }
