@@ -537,6 +537,7 @@ class ServerCore : public RpcTables {
   PlayerPtr IntakePlayer(const Net::EndPoint& remotePoint, Segment& buffer, bool& unpacked);
   void HandleEntryGuarded(const PlayerPtr& player, RPCModel& model, Segment& segment);
   void WalkFrame(const PlayerPtr& player, Segment& buffer, int32_t end);
+  void ReadEntries(const PlayerPtr& player, Segment& buffer, int kind, int32_t end);
   void ReliableInput(const PlayerPtr& player, const RPCModel& model);
   void P2PLookup(const PlayerPtr& player, const RPCModel& model);
   // Command 31: DownloadHandler with the payload's file id.

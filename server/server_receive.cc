@@ -7,6 +7,7 @@
 
 #include "net/protocol/frame_codec.h"
 #include "net/protocol/package_adapters.h"
+#include "platform/core/errors.h"
 #include "platform/net/port_table.h"
 #include "platform/text/format.h"
 #include "platform/text/utf.h"
@@ -78,15 +79,7 @@ Net::Share::FramePeer Peer(const NetPlayer& player) {
   return peer;
 }
 
-void LogCurrent() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    Net::NDebug::LogError(std::string_view(e.what()));
-  } catch (...) {
-    Net::NDebug::LogError(std::string_view("unknown error"));
-  }
-}
+void LogCurrent() { Net::NDebug::LogError(Net::ExceptionText(std::current_exception())); }
 
 }  // namespace
 
@@ -272,7 +265,9 @@ void ServerCore::ResolveBuffer(const PlayerPtr& player, Segment& buffer) {
 
 // ---- frame check and entry walk ----
 
-void ServerCore::DataCRCHandler(const PlayerPtr& player, Segment& buffer, bool isTcp) {
+// Reads one frame (kind: a checked TCP frame, a datagram, or entries only)
+// with the server's decoder and dispatch; a throwing decoder skips its entry.
+void ServerCore::ReadEntries(const PlayerPtr& player, Segment& buffer, int kind, int32_t end) {
   const Net::Share::FramePeer peer = Peer(*player);
   const Net::Share::DeserializeRpcHook decode = [this](const Net::Array<uint8_t>& b, int32_t i, int32_t c) {
     try {
@@ -288,12 +283,14 @@ void ServerCore::DataCRCHandler(const PlayerPtr& player, Segment& buffer, bool i
     HandleEntryGuarded(player, m, s);
   };
   try {
-    if (isTcp) {
+    if (kind == 0) {
       const int32_t start = buffer.Position();
       FrameCodec::ReadFrame(buffer.Buffer(), start, buffer.Offset() + buffer.Count() - start, Adapter(), peer, decode,
                             dispatch);
-    } else {
+    } else if (kind == 1) {
       FrameCodec::ReadDatagram(buffer, Adapter(), peer, decode, dispatch);
+    } else {
+      FrameCodec::WalkEntries(buffer, end, peer, decode, dispatch);
     }
   } catch (...) {
     // The package adapter threw: this frame alone is lost.
@@ -301,22 +298,12 @@ void ServerCore::DataCRCHandler(const PlayerPtr& player, Segment& buffer, bool i
   }
 }
 
+void ServerCore::DataCRCHandler(const PlayerPtr& player, Segment& buffer, bool isTcp) {
+  ReadEntries(player, buffer, isTcp ? 0 : 1, 0);
+}
+
 void ServerCore::WalkFrame(const PlayerPtr& player, Segment& buffer, int32_t end) {
-  const Net::Share::FramePeer peer = Peer(*player);
-  const Net::Share::DeserializeRpcHook decode = [this](const Net::Array<uint8_t>& b, int32_t i, int32_t c) {
-    try {
-      return OnDeserializeRpc(b, i, c);
-    } catch (...) {
-      LogCurrent();
-      Net::Share::FuncData bad;
-      bad.error = true;
-      return bad;
-    }
-  };
-  const Net::Share::EntryDispatch dispatch = [this, &player](Net::Share::RPCModel& m, Segment& s) {
-    HandleEntryGuarded(player, m, s);
-  };
-  FrameCodec::WalkEntries(buffer, end, peer, decode, dispatch);
+  ReadEntries(player, buffer, 2, end);
 }
 
 void ServerCore::DataHandler(const PlayerPtr& player, Segment& buffer) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "net/rlp/rlp_kernel.h"
 #include "net/testdata/fake_transport.h"
 #include "net/testdata/log_lines.h"
 #include "platform/time/clock.h"
@@ -453,6 +454,36 @@ TEST_F(ReceiveTest, ReliableInputIsWalkedAsFrames) {
   Datagram(4002, MakeFrame({Raw(NetCmd::ReliableTransport, {1})}));
   EXPECT_FALSE(q->Login.load());
   EXPECT_EQ(rq->Inputs().size(), 1u);
+}
+
+// A client kernel's segments, each in a command-15 entry, reach the
+// player's real kernel, which delivers the message as a frame.
+TEST_F(ReceiveTest, KernelPairDeliversAFragmentedFrame) {
+  auto p = LoggedIn(4001);
+  auto serverKernel = std::make_shared<Net::Share::RlpKernel>(clock);
+  std::vector<Net::Array<uint8_t>> acks;
+  serverKernel->OnSender([&](Net::Array<uint8_t> s) { acks.push_back(std::move(s)); });
+  p->Rlp = serverKernel;
+  Net::Share::RlpKernel client(clock);
+  std::vector<Net::Array<uint8_t>> segments;
+  client.OnSender([&](Net::Array<uint8_t> s) { segments.push_back(std::move(s)); });
+  const Bytes message = RawFrame({40, 41}, 2000);  // larger than one MTU
+  client.Send(Net::Array<uint8_t>::FromSpan(std::span<const uint8_t>(message)));
+  size_t fed = 0;
+  for (int round = 0; round < 50 && p->revd.empty(); ++round) {
+    client.Update();
+    serverKernel->Update();
+    for (; fed < segments.size(); ++fed) {
+      const auto& seg = segments[fed];
+      Datagram(4001, MakeFrame({Raw(NetCmd::ReliableTransport, Bytes(seg.begin(), seg.end()))}));
+    }
+    for (const auto& ack : acks) client.Input(ack, 0, ack.Length());
+    acks.clear();
+    clock.Advance(50);
+  }
+  EXPECT_GT(fed, 1u);
+  EXPECT_EQ(p->revd, (std::vector<uint8_t>{40, 41}));
+  serverKernel->OnSender(nullptr);  // `acks` ends here; the player lives on in the server
 }
 
 }  // namespace

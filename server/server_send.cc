@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "net/protocol/frame_codec.h"
+#include "platform/core/errors.h"
 #include "platform/text/format.h"
 #include "runtime/buffers/buffer_pool.h"
 #include "runtime/buffers/segment_guard.h"
@@ -24,16 +25,6 @@ using Net::System::Segment;
 using Net::System::SegmentGuard;
 
 namespace {
-
-std::string ErrorText() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 bool OverRawLimit(int64_t length, int32_t mtu, int32_t limit) { return length / (mtu < 1 ? 1 : mtu) > limit; }
 
@@ -149,7 +140,7 @@ void ServerCore::Multicast(const Players_t& clients, uint8_t cmd, std::string_vi
   try {
     encoded = OnSerializeRpc(RPCModel(cmd, std::string(func), std::move(pars)));
   } catch (...) {
-    Net::NDebug::LogError(ErrorText());
+    Net::NDebug::LogError(Net::ExceptionText(std::current_exception()));
     return;
   }
   // A failed encode sends nothing.
@@ -218,7 +209,8 @@ void ServerCore::WriteDataBody(const PlayerPtr& client, Segment& segment, Net::S
         payload = OnSerializeRpc(model);
       } catch (...) {
         // This message alone is lost; the frame and the pass go on.
-        Net::NDebug::LogError(Net::Format("[{0}]{1}", client->ToString(), ErrorText()));
+        Net::NDebug::LogError(
+            Net::Format("[{0}]{1}", client->ToString(), Net::ExceptionText(std::current_exception())));
         continue;
       }
       if (payload.IsNull() || payload.Length() == 0) continue;

@@ -98,6 +98,39 @@ TEST(ServerSendThreads, MulticastsToPlayersBeingRemoved) {
   server.Close();
 }
 
+// Sends and flushes from several threads while the player is disposed (for
+// ThreadSanitizer): a send that passed the connected check just before
+// Dispose may still queue; the pass never sends for a disposed player.
+TEST(ServerSendThreads, SendsDuringDispose) {
+  Server server;
+  server.MaxThread = 1;
+  server.Start(9000);
+  for (int round = 0; round < 20; ++round) {
+    auto p = server.Connect(static_cast<uint16_t>(4001 + round));
+    std::atomic<bool> go{false};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 3; ++t) {
+      senders.emplace_back([&] {
+        while (!go.load()) {
+        }
+        for (int i = 0; i < 200; ++i) {
+          server.Send(p, 40, Net::Array<uint8_t>(4));
+          if (i % 8 == 0) server.SendDirect(p);
+        }
+      });
+    }
+    go = true;
+    p->Dispose();
+    for (auto& s : senders) s.join();
+    server.TakeFrames(p->UserID);
+    server.PumpAll();
+    EXPECT_TRUE(server.TakeFrames(p->UserID).empty());
+    EXPECT_FALSE(p->Connected.load());
+    server.RemoveClient(p);
+  }
+  server.Close();
+}
+
 // Two workers that take the first datagrams of one new end point make one
 // player.
 TEST(ServerSendThreads, FirstDatagramsOfOneEndPointMakeOnePlayer) {
