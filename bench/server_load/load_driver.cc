@@ -10,9 +10,10 @@
 //               [--seconds S] [--transports tcp,iocp,asio,enet] [--threads N]
 //               [--io-threads N] [--payload BYTES]
 //
-// Exit status 0 only when, on every transport run, every connection
+// Exit status 0 only when, on every transport of ours, every connection
 // identified and logged in, every echo came back byte-exact and the server
-// exited 0. Figures are printed, never judged.
+// exited 0. A peer that fails those checks is reported and left out of the
+// ratios. Figures are printed, never judged.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -223,7 +224,14 @@ int main(int argc, char** argv) {
   std::map<std::string, Result> results;
   for (const auto& t : o.transports) {
     results[t] = RunOne(o, t);
-    if ((t != "asio" && t != "enet") || results[t].ran) ok = ok && results[t].ok;
+    const bool peer = t == "asio" || t == "enet";
+    if (!peer) {
+      ok = ok && results[t].ok;
+    } else if (results[t].ran && !results[t].ok) {
+      // A side that skipped work must not win: its figures are left out.
+      std::printf("%s: the peer failed its checks; its figures are not compared\n", t.c_str());
+      results[t].ran = false;
+    }
   }
   if (results.count("asio") && results["asio"].ran && results["asio"].bytesPerSecond > 0) {
     for (const auto& t : {"tcp", "iocp"}) {
