@@ -97,6 +97,10 @@ function(brennick_test src)
   if(BRENNICK_SANITIZE STREQUAL "thread" AND NOT "concurrency" IN_LIST labels)
     return()
   endif()
+  # Soaks run in the AddressSanitizer build alone, with its leak check.
+  if("soak" IN_LIST labels AND NOT BRENNICK_SANITIZE STREQUAL "address")
+    return()
+  endif()
   add_executable(${tname_full} ${src})
   target_link_libraries(${tname_full} PRIVATE ${ARGN} GTest::gmock GTest::gtest_main brennick_options)
   target_compile_definitions(${tname_full} PRIVATE

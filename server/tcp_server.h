@@ -295,8 +295,10 @@ class TcpServer : public ServerBase<Player, Scene> {
 
  protected:
   // A write to the player's socket failed; the frame was counted, the link
-  // is dead and the worker makes the player lost.
-  virtual void OnSendFailed(const PlayerPtr&, const Net::Array<uint8_t>&) {}
+  // is dead and the worker makes the player lost. Raises OnSendErrorHandle.
+  virtual void OnSendFailed(const PlayerPtr& player, const Net::Array<uint8_t>& frame) {
+    if (!this->OnSendErrorHandle.IsEmpty()) this->OnSendErrorHandle.Invoke(player, frame);
+  }
 
   // The player's receive can start: the accept or reconnection steps and
   // the bytes after the hello are done.

@@ -230,6 +230,8 @@ TEST_F(TcpServerTest, SlowReaderGetsOnlyWholeFrames) {
 TEST_F(TcpServerTest, PeerResetMidSendMakesThePlayerLost) {
   StreamPeer a(server.LocalPort());
   PlayerPtr p = Join(a);
+  int raised = 0;
+  server.OnSendErrorHandle.Add([&](const PlayerPtr& who, const Net::Array<uint8_t>&) { raised += who == p; });
   a.Reset();
   for (int i = 0; i < 2000 && p->Connected.load(); ++i) {
     server.Send(p, 90, Net::Array<uint8_t>::FromVector(std::vector<uint8_t>(1000, 1)));
@@ -238,6 +240,8 @@ TEST_F(TcpServerTest, PeerResetMidSendMakesThePlayerLost) {
   EXPECT_FALSE(p->Connected.load());
   EXPECT_EQ(server.lost.load(), 1);
   EXPECT_FALSE(p->isDispose.load());
+  // The reset shows as a failed write, or as the end of the stream first.
+  EXPECT_EQ(raised, server.sendFailures.load());
 }
 
 using TcpServerIocpTest = StreamFixture<TcpServerIocp<>>;

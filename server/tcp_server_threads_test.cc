@@ -170,5 +170,21 @@ TYPED_TEST(TcpServerThreads, ClientCallsAServerMethodThatAnswersIt) {
   server.Close();
 }
 
+// The defaults: as many workers as the hardware has, and IoThreads I/O
+// threads (the hardware concurrency, at least 2); a real client identifies.
+TEST(TcpServerDefaults, DefaultThreadCountsServeAClient) {
+  ServerSettings::IoThreads.Set(ServerSettings::IoThreads.Default());
+  TcpServerIocp<> server;
+  server.Start(0);
+  EXPECT_EQ(server.IoThreadCount(), static_cast<size_t>(ServerSettings::IoThreads.Default()));
+  EXPECT_GE(server.IoThreadCount(), 2u);
+  EXPECT_EQ(server.ThreadGroups.size(), static_cast<size_t>(std::max<int32_t>(1, server.MaxThread)));
+  auto client = std::make_shared<Net::Client::TcpClient>();
+  ASSERT_TRUE(client->Connect("127.0.0.1", server.LocalPort()).Result());
+  EXPECT_GT(client->UID(), 0);
+  client->Close(false, 0);
+  server.Close();
+}
+
 }  // namespace
 }  // namespace Net::Server

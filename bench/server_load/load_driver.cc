@@ -3,17 +3,20 @@
 // line, ramps the connections over 127.0.0.1 with the wire driver, measures
 // the server's memory per idle connection, echoes for a few seconds (one
 // line per second), closes, and checks the server exits 0. The summary
-// gives the ratios of ours to the asio peer.
+// gives the ratios of ours to the asio peer (bytes/s) and to the ENet peer
+// (messages/s).
 //
 //   load_driver [--server PATH] [--prefix EMULATOR] [--connections N]
-//               [--seconds S] [--transports tcp,iocp,asio] [--threads N]
+//               [--seconds S] [--transports tcp,iocp,asio,enet] [--threads N]
 //               [--io-threads N] [--payload BYTES]
 //
-// Exit status 0 only when, on every transport run, every connection
+// Exit status 0 only when, on every transport of ours, every connection
 // identified and logged in, every echo came back byte-exact and the server
-// exited 0. Figures are printed, never judged.
+// exited 0. A peer that fails those checks is reported and left out of the
+// ratios. Figures are printed, never judged.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +29,10 @@
 #include "platform/process/child_process.h"
 #include "server/testdata/wire_driver.h"
 
+#ifdef BRENNICK_HAVE_ENET
+#include "bench/server_load/enet_peer.h"
+#endif
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -33,7 +40,7 @@ using namespace std::chrono_literals;
 struct Options {
   std::string server, prefix;
   int connections = 1000, seconds = 5, threads = 2, ioThreads = 2, payload = 32;
-  std::vector<std::string> transports{"tcp", "iocp", "asio"};
+  std::vector<std::string> transports{"tcp", "iocp", "asio", "enet"};
 };
 
 struct ProcStat {
@@ -113,6 +120,27 @@ Result RunOne(const Options& o, const std::string& transport) {
   }
   result.ran = true;
   const ProcStat before = Read(child.Pid());
+  if (transport == "enet") {
+#ifdef BRENNICK_HAVE_ENET
+    // One ENet host holds at most 4095 peers.
+    const int peers = std::min(o.connections, 4095);
+    if (peers < o.connections) std::printf("enet: one host holds at most 4095 peers: %d peers, not %d\n", peers, o.connections);
+    const Net::Bench::EnetStats es = Net::Bench::DriveEnet(port, peers, o.seconds, o.payload);
+    result.messagesPerSecond = static_cast<double>(es.answered) / o.seconds;
+    result.bytesPerSecond = result.messagesPerSecond * o.payload;
+    std::printf("enet: %d peers connected; echo %.0f msg/s, %.0f payload B/s; rtt p50 %.0f us, p99 %.0f us, p99.9 "
+                "%.0f us; sent %lld, answered %lld, wrong %lld\n",
+                es.connected, result.messagesPerSecond, result.bytesPerSecond, Net::Testing::Percentile(es.rttUs, 0.5),
+                Net::Testing::Percentile(es.rttUs, 0.99), Net::Testing::Percentile(es.rttUs, 0.999),
+                static_cast<long long>(es.sent), static_cast<long long>(es.answered), static_cast<long long>(es.wrong));
+    child.CloseStdin();
+    auto exit = child.Wait(20s);
+    if (!exit) exit = child.Stop();
+    std::printf("enet: server %s\n", exit->ToString().c_str());
+    result.ok = es.connected == peers && es.wrong == 0 && es.answered == es.sent && exit->Success();
+#endif
+    return result;
+  }
   Net::Testing::WireDriver driver(port, o.payload);
   const auto t0 = std::chrono::steady_clock::now();
   const bool ramped = driver.Ramp(o.connections, std::chrono::milliseconds(30000 + o.connections * 5));
@@ -196,13 +224,27 @@ int main(int argc, char** argv) {
   std::map<std::string, Result> results;
   for (const auto& t : o.transports) {
     results[t] = RunOne(o, t);
-    if (t != "asio" || results[t].ran) ok = ok && results[t].ok;
+    const bool peer = t == "asio" || t == "enet";
+    if (!peer) {
+      ok = ok && results[t].ok;
+    } else if (results[t].ran && !results[t].ok) {
+      // A side that skipped work must not win: its figures are left out.
+      std::printf("%s: the peer failed its checks; its figures are not compared\n", t.c_str());
+      results[t].ran = false;
+    }
   }
   if (results.count("asio") && results["asio"].ran && results["asio"].bytesPerSecond > 0) {
     for (const auto& t : {"tcp", "iocp"}) {
       if (!results.count(t) || !results[t].ran) continue;
       std::printf("ratio %s / asio echo bytes/s: %.2f (target at least 0.80)\n", t,
                   results[t].bytesPerSecond / results["asio"].bytesPerSecond);
+    }
+  }
+  if (results.count("enet") && results["enet"].ran && results["enet"].messagesPerSecond > 0) {
+    for (const auto& t : {"tcp", "iocp"}) {
+      if (!results.count(t) || !results[t].ran) continue;
+      std::printf("ratio %s / enet echo messages/s: %.2f (target at least 2.00)\n", t,
+                  results[t].messagesPerSecond / results["enet"].messagesPerSecond);
     }
   }
   for (const auto& t : {"tcp", "iocp"}) {

@@ -1,10 +1,11 @@
 // The server side of the load test: a small game server on one transport
-// (TcpServer, TcpServerIocp), or the asio peer with the same framing, on
+// (TcpServer, TcpServerIocp), the asio peer with the same framing, or the
+// ENet peer (reliable-channel echo), on
 // 127.0.0.1 port 0. It echoes every raw message of a logged-in player,
 // writes "READY <port>" on stdout once it listens, and closes and exits 0
 // when its stdin ends.
 //
-//   load_server --transport tcp|iocp|asio [--threads N] [--io-threads N]
+//   load_server --transport tcp|iocp|asio|enet [--threads N] [--io-threads N]
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -21,6 +22,9 @@
 
 #ifdef BRENNICK_HAVE_ASIO
 #include "bench/server_load/asio_peer.h"
+#endif
+#ifdef BRENNICK_HAVE_ENET
+#include "bench/server_load/enet_peer.h"
 #endif
 
 namespace {
@@ -77,6 +81,9 @@ int main(int argc, char** argv) {
   if (transport == "iocp") return RunOurs<Net::Server::TcpServerIocp<>>(threads);
 #ifdef BRENNICK_HAVE_ASIO
   if (transport == "asio") return Net::Bench::RunAsioPeer(threads, &WaitForStdinEnd);
+#endif
+#ifdef BRENNICK_HAVE_ENET
+  if (transport == "enet") return Net::Bench::RunEnetPeer(&WaitForStdinEnd);
 #endif
   std::fprintf(stdout, "UNSUPPORTED %s\n", transport.c_str());
   return 2;

@@ -65,7 +65,10 @@ class ProbeOf : public Server {
   }
 
  protected:
-  void OnSendFailed(const PlayerPtr&, const Net::Array<uint8_t>&) override { ++sendFailures; }
+  void OnSendFailed(const PlayerPtr& p, const Net::Array<uint8_t>& frame) override {
+    ++sendFailures;
+    Server::OnSendFailed(p, frame);
+  }
   void OnConnectLost(const PlayerPtr& p) override {
     Server::OnConnectLost(p);
     std::lock_guard g(lock_);
