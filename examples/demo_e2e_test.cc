@@ -21,7 +21,9 @@ void ExpectCountsWhole(const nlohmann::json& s) {
   for (const char* what : {"moves", "syncVars", "animator"}) {
     SCOPED_TRACE(what);
     EXPECT_EQ(s[what]["arrived"], s[what]["made"]);
-    if (!reduced) EXPECT_GT(s[what]["made"].get<int64_t>(), 0);
+    if (!reduced) {
+      EXPECT_GT(s[what]["made"].get<int64_t>(), 0);
+    }
   }
   EXPECT_EQ(s["calls"]["answered"], s["calls"]["made"]);
   if (!reduced) {

@@ -20,7 +20,9 @@ TEST(DemoSoak, EightClientsForAMinute) {
   EXPECT_EQ(s["processes"].size(), 9u);
   for (const char* what : {"moves", "syncVars", "animator"}) EXPECT_EQ(s[what]["arrived"], s[what]["made"]) << what;
   EXPECT_EQ(s["calls"]["answered"], s["calls"]["made"]);
-  if (s["reduced"].empty()) EXPECT_TRUE(s["file"]["md5Match"].get<bool>());
+  if (s["reduced"].empty()) {
+    EXPECT_TRUE(s["file"]["md5Match"].get<bool>());
+  }
   // A sanitizer report in a child ends it non-zero, which fails the verdict.
   EXPECT_EQ(r.err.find("ERROR: AddressSanitizer"), std::string::npos);
   EXPECT_EQ(r.err.find("runtime error:"), std::string::npos);
