@@ -14,6 +14,16 @@ namespace Net::NetSettings {
 // Default 4 MiB.
 inline Setting<int64_t> TcpOutputBound{"Net.TcpOutputBound", int64_t{4} << 20, 65536, INT32_MAX};
 
+// The largest total length a received file may announce; a chunk of a
+// larger file is dropped without an acknowledgement. Client and server.
+// Default 1 GiB.
+inline Setting<int64_t> ReceivedFileCap{"Net.ReceivedFileCap", int64_t{1} << 30, 0, INT64_MAX};
+
+// Incoming file transfers open at once per connection (the client's and
+// each player's); the first chunk of one more is dropped without an
+// acknowledgement. Default 16.
+inline Setting<int32_t> MaxIncomingFiles{"Net.MaxIncomingFiles", 16, 1, 1 << 20};
+
 // How far ahead of the next package to deliver a reliable-UDP kernel still
 // takes a package: one this many or more ahead is ignored without an
 // acknowledgement (the sender resends it later).

@@ -4,6 +4,8 @@
 
 #include "net/client/client_types.h"
 #include "net/protocol/protocol_types.h"
+#include "net/rpc/sync_var.h"
+#include "platform/engine/world.h"
 #include "platform/reflection/registry.h"
 #include "serialize/serialize_types.h"
 
@@ -15,6 +17,7 @@ std::atomic<void (*)()> g_probe{nullptr};
 
 void Build(ModuleBuilder& m) {
   Share::RegisterProtocolTypes(m);
+  Share::RegisterRpcTypes(m);
   Client::RegisterClientTypes(m);
   if (auto probe = g_probe.load(std::memory_order_acquire)) probe();
 }
@@ -23,7 +26,13 @@ void Build(ModuleBuilder& m) {
 
 const Module& NetTypesModule() {
   Serialize::SerializeTypesModule();
-  static const Module& module = Registry::LoadModule("Brennick.Net", &Build);
+  static const Module& module = [] () -> const Module& {
+    const Module& loaded = Registry::LoadModule("Brennick.Net", &Build);
+    // The accessor templates of generated handlers, once the first scene is up.
+    Engine::RegisterLoadHook(Engine::LoadTime::AfterFirstScene, "SyncVarGetSetHelper.Init",
+                             [](Engine::World&) { Share::SyncVarGetSetHelper::Init(); });
+    return loaded;
+  }();
   return module;
 }
 

@@ -30,7 +30,7 @@ TEST(MemoryServerTest, EndToEndInManualPump) {
   auto c = server.Connect(4003);
   EXPECT_EQ(DrainRecords(*a).size(), 1u);
   EXPECT_EQ(DrainRecords(*b).back().cmd, NetCmd::QueueUp);
-  EXPECT_EQ(DrainRecords(*c).back().cmd, NetCmd::ServerFull);
+  EXPECT_EQ(server.TakeEntries(c).back().cmd, NetCmd::ServerFull);  // flushed at once
 
   server.UnLoginRequest(a, Net::Share::RPCModel(100, Net::Array<uint8_t>(0)));
   EXPECT_TRUE(a->Login.load());

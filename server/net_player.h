@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "collections/queue_safe.h"
+#include "net/protocol/file_transfer.h"
 #include "net/protocol/message_model.h"
+#include "net/rpc/rpc_helper.h"
 #include "net/rlp/irlp.h"
 #include "platform/net/end_point.h"
 #include "platform/net/socket.h"
@@ -25,11 +27,15 @@
 #include "runtime/buffers/segment.h"
 #include "serialize/operation.h"
 #include "serialize/rpc_model.h"
+#include "server/rpc_tables.h"
 #include "server/thread_group.h"
 
 namespace Net::Server {
 
-class NetPlayer : public std::enable_shared_from_this<NetPlayer> {
+class NetSceneBase;
+struct PlayerLink;
+
+class NetPlayer : public std::enable_shared_from_this<NetPlayer>, public RpcTables {
  public:
   NetPlayer();
   explicit NetPlayer(std::shared_ptr<Net::ISocket> client);
@@ -60,8 +66,9 @@ class NetPlayer : public std::enable_shared_from_this<NetPlayer> {
   // The send queue and the received datagrams waiting for the worker.
   Net::System::QueueSafe<Net::Share::RPCModel> RpcModels;
   Net::System::QueueSafe<std::shared_ptr<Net::System::Segment>> RevdQueue;
-  // Identity of the player's scene; -1 when in none.
-  int32_t SceneHash = -1;
+  // Identity of the player's scene; -1 when in none. Changed under the
+  // monitor of the scene the player enters or leaves.
+  std::atomic<int32_t> SceneHash{-1};
   std::atomic<bool> Login{false};
   std::atomic<bool> isDispose{false};
   std::atomic<bool> Connected{false};
@@ -77,6 +84,20 @@ class NetPlayer : public std::enable_shared_from_this<NetPlayer> {
   std::atomic<uint32_t> ReconnectTimeout{0};
   // Claimed by the one removal that does the work.
   std::atomic<bool> removeClaimed{false};
+  // Held by a whole send pass: two passes never write frames at once.
+  std::mutex sendLock;
+  // File transfers: incoming (command 30) and outgoing (SendFile) apart,
+  // both under filesLock.
+  Net::Share::IncomingFiles incomingFiles;
+  Net::Share::OutgoingFiles outgoingFiles;
+  std::recursive_mutex filesLock;
+  // Bytes of the pooled segments waiting in RevdQueue.
+  std::atomic<int64_t> revdBytes{0};
+
+  // ---- transport ----
+  // The stream transports' connection state (socket, output buffer, alive
+  // flag); made with the player, before any thread sees it. None on UDP.
+  std::shared_ptr<PlayerLink> Link;
 
   bool IsQueueUp() const noexcept { return QueueUpNo.load(std::memory_order_acquire) > 0; }
 
@@ -90,8 +111,13 @@ class NetPlayer : public std::enable_shared_from_this<NetPlayer> {
 
   // ---- hooks, in this order ----
   // The player's scene: a non-owning link cleared on leave.
-  virtual void* Scene() const { return scene_; }
-  virtual void Scene(void* scene) { scene_ = scene; }
+  virtual NetSceneBase* Scene() const { return scene_.load(std::memory_order_acquire); }
+  virtual void Scene(NetSceneBase* scene);
+  // The player's scene kept alive for the caller (null when in none, or
+  // when the scene is not held by a shared pointer).
+  std::shared_ptr<NetSceneBase> SceneShared() const;
+  // Taken by a scene entering the player, inside the scenes' monitors.
+  std::mutex& SceneMoveLock() noexcept { return sceneMove_; }
   virtual void Dispose();
   virtual bool OnUnClientRequest(const Net::Share::RPCModel&) { return true; }
   virtual bool OnWSUnClientRequest(const Net::Share::MessageModel&) { return true; }
@@ -111,8 +137,23 @@ class NetPlayer : public std::enable_shared_from_this<NetPlayer> {
   virtual void OnSyncPropertyHandler(const Net::Share::RPCModel&) {}
   virtual void Close() {}
 
-  // The lock of the player's own RPC tables, apart from any server lock.
-  std::recursive_mutex& RpcSyncRoot() noexcept { return rpcSyncRoot_; }
+  // ---- the player's own RPC tables (RpcTables; their lock is the
+  // player's RpcSyncRoot(), apart from any server lock) ----
+  uint32_t RpcTick() const override;
+  // Registers the player object's own marked methods (its registered
+  // most-derived type; nothing when that type is not registered), held
+  // without ownership.
+  void AddRpc(bool append);
+  // Registers another target; the tables keep it alive until RemoveRpc.
+  void AddRpc(const Net::Object& target, bool append);
+  void RemoveRpc(const Net::Object& target) override;
+  // Command 0: runs every method of the body at once on the calling thread
+  // (a failure is logged and the next method runs); the warnings name the
+  // player.
+  virtual void OnRpcExecute(const Net::Share::RPCModel& model);
+  // The player as an argument of a server RPC method: held by shared
+  // reference, of its registered most-derived type (else NetPlayer).
+  Net::Object Boxed();
 
   // The warning logged for an RPC the player never registered: code 0 (no
   // body for the hash), 1 (none for the name), 2 (a body without methods).
@@ -124,8 +165,11 @@ class NetPlayer : public std::enable_shared_from_this<NetPlayer> {
   std::atomic<bool> disposeOnce_{false};
   mutable std::mutex groupLock_;
   ThreadGroup<>* group_ = nullptr;
-  void* scene_ = nullptr;
-  std::recursive_mutex rpcSyncRoot_;
+  std::atomic<NetSceneBase*> scene_{nullptr};
+  std::mutex sceneMove_;
+  mutable std::mutex sceneLinkLock_;
+  std::weak_ptr<NetSceneBase> sceneLink_;
+
 };
 
 }  // namespace Net::Server

@@ -26,7 +26,7 @@ TEST(NetPlayerTest, ConstructorsAndDefaults) {
   NetPlayer a;
   EXPECT_EQ(a.PlayerID, "");
   EXPECT_EQ(a.SceneName, "");
-  EXPECT_EQ(a.SceneHash, -1);
+  EXPECT_EQ(a.SceneHash.load(), -1);
   EXPECT_FALSE(a.Connected.load());
   EXPECT_FALSE(a.IsQueueUp());
   EXPECT_EQ(a.Group(), nullptr);
@@ -101,8 +101,8 @@ TEST(NetPlayerTest, DisposeOnceDropsQueuedMessagesAndLeavesTheGroup) {
   EXPECT_FALSE(p->Connected.load());
   EXPECT_FALSE(p->Login.load());
   EXPECT_EQ(p->heart.load(), 0);
-  EXPECT_EQ(p->stack + p->stackIndex + p->stackCount, 0);
-  EXPECT_EQ(p->stackStream, nullptr);
+  // The reader of the stream may be inside its reassembly state: it stays.
+  EXPECT_NE(p->stackStream, nullptr);
   EXPECT_TRUE(p->RpcModels.IsEmpty());
   EXPECT_EQ(p->Group(), nullptr);
   EXPECT_EQ(g.Clients.Count(), 0);

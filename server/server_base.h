@@ -11,17 +11,26 @@
 
 #include "platform/core/errors.h"
 #include "server/server_core.h"
+#include "server/server_scene.h"
+#include "server/server_send_forms.h"
 
 namespace Net::Server {
 
 template <class Player, class Scene>
-class ServerBase : public ServerCore {
+class ServerBase : public ServerSendForms<Player, Scene> {
   static_assert(std::is_base_of_v<NetPlayer, Player>, "Player must derive from NetPlayer");
   static_assert(std::is_base_of_v<NetScene<Player>, Scene>, "Scene must derive from NetScene<Player>");
   static_assert(std::is_default_constructible_v<Player> && std::is_default_constructible_v<Scene>,
                 "Player and Scene must be default-constructible");
 
  public:
+  using ServerCore::AllClients;
+  using ServerCore::Close;
+  using ServerCore::GetClientsCore;
+  using ServerCore::IsRunServer;
+  using ServerCore::Scenes;
+  using ServerCore::UIDClients;
+
   // The first running server of this type pair; cleared by its Close.
   static ServerBase* Instance() noexcept { return instance_.load(std::memory_order_acquire); }
 
@@ -52,14 +61,10 @@ class ServerBase : public ServerCore {
   }
 
  protected:
+  using ServerCore::JoinLingering;
   PlayerPtr NewPlayer() override { return std::make_shared<Player>(); }
   std::shared_ptr<ThreadGroup<>> NewGroup() override { return std::make_shared<ThreadGroup<Player>>(); }
-  std::shared_ptr<NetSceneBase> NewDefaultScene() override {
-    auto scene = std::make_shared<Scene>();
-    scene->Name = MainSceneName;
-    scene->SceneCapacity = 1000;
-    return scene;
-  }
+  std::shared_ptr<NetSceneBase> NewDefaultScene() override { return this->OnAddDefaultScene(); }
   bool ClaimInstance() override {
     ServerBase* expected = nullptr;
     return instance_.compare_exchange_strong(expected, this, std::memory_order_acq_rel);

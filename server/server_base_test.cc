@@ -27,6 +27,8 @@ class TestServer : public ServerBase<Player, Scene> {
   std::vector<std::string> order;
   void OnStarting() override { order.push_back("OnStarting"); }
   void OnStartupCompleted() override { order.push_back("OnStartupCompleted"); }
+  // These tests read the send queue itself: the pass leaves it alone.
+  void SendDirect(const PlayerPtr&) override {}
 };
 
 struct Wire {

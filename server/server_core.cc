@@ -5,6 +5,7 @@
 #include <thread>
 #include <typeinfo>
 
+#include "net/protocol/package_adapters.h"
 #include "platform/core/errors.h"
 #include "platform/reflection/registry.h"
 #include "platform/text/format.h"
@@ -14,6 +15,7 @@
 #include "runtime/logging/n_debug.h"
 #include "runtime/util/util_settings.h"
 #include "serialize/net_cmd.h"
+#include "server/net_scene.h"
 
 namespace Net::Server {
 
@@ -33,7 +35,10 @@ void SleepMs(bool manual, int ms) {
 
 }  // namespace
 
-ServerCore::ServerCore() : MaxThread(HardwareThreads()), Password(Net::UtilSettings::ScramblerPassword.Get()) {}
+ServerCore::ServerCore()
+    : MaxThread(HardwareThreads()),
+      Password(Net::UtilSettings::ScramblerPassword.Get()),
+      PackageAdapter(std::make_shared<Net::Adapter::DataAdapter>()) {}
 
 ServerCore::~ServerCore() = default;
 
@@ -57,6 +62,15 @@ void ServerCore::SubscribeHooks() {
   OnStartupCompletedHandle.Add(Net::Delegate<void()>(this, &ServerCore::StartupCompletedHook));
   OnHasConnectHandle.Add(PlayerEvent::Handler(this, &ServerCore::HasConnectHook));
   OnRemoveClientHandle.Add(PlayerEvent::Handler(this, &ServerCore::RemoveClientHook));
+  OnOperationSyncHandle.Add(OperationSyncEvent::Handler(this, &ServerCore::OperationSyncHook));
+  // The defaults of the RPC and codec hooks that are still empty.
+  if (!OnAddRpcHandle) OnAddRpcHandle = AddRpcHook(this, &ServerCore::AddRpcInternal);
+  if (!OnRemoveRpc) OnRemoveRpc = RemoveRpcHook(this, &ServerCore::RemoveRpcInternal);
+  if (!OnRPCExecute) OnRPCExecute = RpcExecuteHook(this, &ServerCore::OnRpcExecuteInternal);
+  if (!OnSerializeRPC) OnSerializeRPC = SerializeRpcHook(this, &ServerCore::OnSerializeRpcInternal);
+  if (!OnDeserializeRPC) OnDeserializeRPC = DeserializeRpcHook(this, &ServerCore::OnDeserializeRpcInternal);
+  if (!OnSerializeOPT) OnSerializeOPT = SerializeOptHook(this, &ServerCore::OnSerializeOptInternal);
+  if (!OnDeserializeOPT) OnDeserializeOPT = DeserializeOptHook(this, &ServerCore::OnDeserializeOptInternal);
   hooked_ = true;
 }
 
@@ -66,6 +80,7 @@ void ServerCore::DetachHooks() {
   OnStartupCompletedHandle.Remove(Net::Delegate<void()>(this, &ServerCore::StartupCompletedHook));
   OnHasConnectHandle.Remove(PlayerEvent::Handler(this, &ServerCore::HasConnectHook));
   OnRemoveClientHandle.Remove(PlayerEvent::Handler(this, &ServerCore::RemoveClientHook));
+  OnOperationSyncHandle.Remove(OperationSyncEvent::Handler(this, &ServerCore::OperationSyncHook));
   hooked_ = false;
 }
 
@@ -101,10 +116,13 @@ void ServerCore::Start(uint16_t port) {
     }
     OnStartingHandle.Invoke();
     instance_ = ClaimInstance();
+    RegisterSelf();
     CreateServerSocket(port);
     IsRunServer.store(true, std::memory_order_release);
     StartSocketHandler();
+    CreateSceneTickThread();
     CreateOtherThread();
+    AddLoopEvent();
     const int32_t count = MaxThread < 1 ? 1 : MaxThread;
     for (int32_t i = 0; i < count; ++i) {
       std::shared_ptr<ThreadGroup<>> group = NewGroup();
@@ -121,11 +139,7 @@ void ServerCore::Start(uint16_t port) {
         group->Thread = &it->second;
       }
     }
-    std::shared_ptr<NetSceneBase> existing;
-    if (!Scenes.TryGetValue(MainSceneName, existing)) {
-      auto scene = NewDefaultScene();
-      if (scene) Scenes.TryAdd(scene->Name, scene);
-    }
+    AddDefaultScene();
     OnStartupCompletedHandle.Invoke();
   } catch (...) {
     UndoStart();
@@ -134,7 +148,13 @@ void ServerCore::Start(uint16_t port) {
 }
 
 void ServerCore::Close() {
+  if (SceneLock::Held()) {
+    // Called from a scene hook: runs once the scene's monitor is released.
+    SceneLock::Defer([this] { Close(); });
+    return;
+  }
   IsRunServer.store(false, std::memory_order_release);
+  RemoveLoopEvents();
   std::vector<PlayerPtr> all;
   {
     std::lock_guard g(AllClients);
@@ -162,7 +182,7 @@ void ServerCore::Close() {
   {
     std::lock_guard g(Scenes);
     for (const auto& kv : Scenes) {
-      if (kv.value) Guarded([&] { kv.value->RemoveAllPlayers(); });
+      if (kv.value) Guarded([&] { kv.value->RemoveAll(); });
     }
   }
   PlayerPtr waiting;
@@ -186,7 +206,9 @@ void ServerCore::Close() {
 void ServerCore::StopThreads() {
   for (auto& [name, thread] : threads) thread.RequestStop();
   for (auto& [name, thread] : threads) {
-    if (thread.IsCurrent()) {
+    // Close from a scene hook on a pool thread: the scene thread waits for
+    // this pass and then ends by itself.
+    if (thread.IsCurrent() || (name == "SceneTickHandle" && InScenePass())) {
       // Close runs on this worker: it ends by itself after this pass; the
       // next Start or the destructor joins it. Its group stays alive
       // through the worker's own reference.
@@ -339,16 +361,6 @@ Net::Array<uint8_t> ServerCore::IdentifyPayload(const NetPlayer& player) const {
   return seg->ToArray();
 }
 
-bool ServerCore::Send(const PlayerPtr& player, uint8_t cmd, Net::Array<uint8_t> buffer) {
-  if (!player || !player->Connected.load(std::memory_order_acquire)) return false;
-  if (player->RpcModels.Count() >= LimitQueueCount) {
-    Net::NDebug::LogError(Net::Format("{0} 发送队列已满!", player->ToString()));
-    return false;
-  }
-  player->RpcModels.Enqueue(RPCModel(cmd, std::move(buffer)));
-  return true;
-}
-
 PlayerPtr ServerCore::AcceptHander(std::shared_ptr<Net::ISocket> clientSocket, const Net::EndPoint& remotePoint) {
   PlayerPtr p = NewPlayer();
   p->Client = std::move(clientSocket);
@@ -444,12 +456,17 @@ void ServerCore::PromoteWaiter() {
 }
 
 void ServerCore::RemoveClient(const PlayerPtr& player) {
+  if (player && SceneLock::Held()) {
+    SceneLock::Defer([this, player] { RemoveClient(player); });
+    return;
+  }
   if (!player || player->removeClaimed.exchange(true, std::memory_order_acq_rel)) return;
   RemoveEntry(AllClients, player->RemotePoint, player);
   RemoveEntry(Players, player->PlayerID, player);
   RemoveEntry(UIDClients, player->UserID, player);
   Guarded([&] { OnRemoveClientHandle.Invoke(player); });
   Guarded([&] { player->OnRemoveClient(); });
+  Guarded([&] { RemoveScenePlayerCore(player, false, nullptr); });
   Guarded([&] { player->Dispose(); });
   FreeUserID(player->UserID);
   if (player->QueueUpNo.load(std::memory_order_acquire) <= 0) PromoteWaiter();
@@ -469,6 +486,8 @@ bool ServerCore::Login(const PlayerPtr& player) {
     Players.TryAdd(player->PlayerID, player);
   }
   Guarded([&] { player->OnStart(); });
+  Guarded([&] { OnAddPlayerToScene(player); });
+  Guarded([&] { player->AddRpc(false); });
   Guarded([&] { OnAddClientHandle.Invoke(player); });
   Send(player, NetCmd::Identify, IdentifyPayload(*player));
   return true;
@@ -488,6 +507,12 @@ void ServerCore::UnLoginRequest(const PlayerPtr& player, const RPCModel& model) 
       return;
     case NetCmd::Disconnect:
       RemoveClient(player);
+      return;
+    case NetCmd::ReliableTransport:
+      ReliableInput(player, model);
+      return;
+    case NetCmd::Download:
+      DownloadRequest(player, model);
       return;
     default:
       break;
@@ -511,7 +536,12 @@ void ServerCore::UnLoginRequest(const PlayerPtr& player, const RPCModel& model) 
 
 void ServerCore::SignOut(const PlayerPtr& player) {
   if (!player->Login.load(std::memory_order_acquire)) return;
+  if (SceneLock::Held()) {
+    SceneLock::Defer([this, player] { SignOut(player); });
+    return;
+  }
   SendDirect(player);
+  Guarded([&] { RemoveScenePlayerCore(player, false, nullptr); });
   Guarded([&] { OnSignOut(player); });
   Guarded([&] { player->OnSignOut(); });
   player->Login.store(false, std::memory_order_release);
@@ -551,6 +581,19 @@ std::vector<PlayerPtr> ServerCore::GetClientsCore() {
   std::lock_guard g(UIDClients);
   for (const auto& kv : UIDClients) out.push_back(kv.value);
   return out;
+}
+
+}  // namespace Net::Server
+
+namespace Net::Server {
+
+void ServerCore::RemoveLoopEvents() {
+  if (trafficEvent_ != 0 || onlineEvent_ != 0) {
+    Net::TimerEvent& timer = Timer();
+    if (trafficEvent_ != 0) timer.RemoveEvent(trafficEvent_);
+    if (onlineEvent_ != 0) timer.RemoveEvent(onlineEvent_);
+    trafficEvent_ = onlineEvent_ = 0;
+  }
 }
 
 }  // namespace Net::Server

@@ -36,7 +36,9 @@ TEST(ServerThreadsTest, WorkersRunAndCloseJoinsThem) {
   server.MaxThread = 3;
   for (int round = 0; round < 3; ++round) {
     server.Start(9000);
-    ASSERT_EQ(server.threads.size(), 3u);
+    // Three workers and the scene thread.
+    ASSERT_EQ(server.threads.size(), 4u);
+    EXPECT_EQ(server.threads.count("SceneTickHandle"), 1u);
     EXPECT_EQ(server.threads.count("NetworkProcessing0"), 1u);
     EXPECT_EQ(server.threads.count("NetworkProcessing2"), 1u);
     std::vector<std::thread> clients;

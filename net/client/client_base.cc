@@ -16,6 +16,7 @@
 #include "runtime/buffers/buffer_pool.h"
 #include "runtime/buffers/segment.h"
 #include "runtime/buffers/segment_guard.h"
+#include "runtime/config/config.h"
 #include "runtime/config/script_helper.h"
 #include "runtime/threading/thread_manager.h"
 #include "runtime/util/assembly_helper.h"
@@ -294,6 +295,13 @@ Net::Task<bool> ClientBase::Connect(std::string host, int32_t port, int32_t loca
     return done;
   }
   SetHost(host, port, localPort);
+  {
+    // Read here, on the caller's thread: from the network thread the base
+    // path waits for an engine frame.
+    std::filesystem::path folder = Config::BasePath() + "/download/";
+    std::lock_guard<std::recursive_mutex> g(filesLock_);
+    downloadFolder_ = std::move(folder);
+  }
   std::weak_ptr<ClientBase> weak = weak_from_this();
   return ConnectResult(host, port, localPort, [weak, result](bool ok) {
     if (auto self = weak.lock()) self->OnConnected(ok, result);
@@ -636,6 +644,7 @@ void ClientBase::Close(bool await, int32_t millisecondsTimeout) {
   if (await) CloseWait(millisecondsTimeout);
   AbortedThread();
   CloseSocket();
+  CloseFileTransfers();
   ResetRpcModels();
   uid_.store(0);
   currReconnect_.store(0);
@@ -1047,14 +1056,16 @@ void ClientBase::SendRT(Net::Array<uint8_t> buffer) { SendRT(NetCmd::OtherCmd, s
 void ClientBase::SendRT(uint8_t cmd, Net::Array<uint8_t> buffer) {
   if (!CanQueue()) return;
   const int32_t length = buffer.IsNull() ? 0 : buffer.Length();
-  const int64_t need = int64_t{frame()} + PackageAdapter()->HeadCount() + frame() + length;
-  if (need >= BufferPool::Size()) {
+  if (!FitsFrame(length)) {
     NDebug::LogError(M::TooBig);
     return;
   }
   RPCModel model(cmd, std::move(buffer));
   model.bigData = length > ProtocolLimits::BigDataSize;
   RpcModels()->Enqueue(std::move(model));
+}
+bool ClientBase::FitsFrame(int64_t payload) {
+  return int64_t{frame()} + PackageAdapter()->HeadCount() + frame() + payload < BufferPool::Size();
 }
 void ClientBase::TestRPCQueue(RPCModel model) { RpcModels()->Enqueue(std::move(model)); }
 

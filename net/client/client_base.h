@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,6 +37,7 @@
 #include "collections/queue_safe.h"
 #include "net/client/client_interfaces.h"
 #include "net/protocol/adapter_interfaces.h"
+#include "net/protocol/file_transfer.h"
 #include "net/protocol/protocol_records.h"
 #include "net/rlp/irlp.h"
 #include "net/rpc/rpc_handler.h"
@@ -349,6 +351,24 @@ class ClientBase : public INetClient,
   // U+FFFD) as UTF-8, lone surrogates replaced.
   static std::string DecodeDiscoveryReply(std::span<const uint8_t> bytes);
 
+  // ---- file transfer (net/client/client_files.cc) ----
+  // Sends the file in chunks of `bufferSize` bytes (command 30), one in
+  // flight; each acknowledgement (31) sends the next. False, keeping
+  // nothing open, when the file's folder is missing (logged), the client
+  // cannot queue, or a chunk would not fit a frame ("数据太大，请分段发送!").
+  // ArgumentOutOfRangeError for a bufferSize of 0 or less; IOError when
+  // the file cannot be opened.
+  bool SendFile(const std::string& filePath, int32_t bufferSize = 50000);
+  // Sends the next chunk of an outgoing transfer.
+  void SendFile(int32_t key, const std::shared_ptr<Share::FileData>& fileData);
+  // Config::BasePath() + "/download/", read when Connect starts; received
+  // files land there unless OnDownloadFileHandle names a path (whose
+  // folder is then the game's to check).
+  std::filesystem::path DownloadFolder() const;
+  // Transfers open now, each way.
+  size_t IncomingFileCount() const;
+  size_t OutgoingFileCount() const;
+
   // ---- engine-thread work ----
   void NetworkUpdate();
   void InvokeInMainThread(Action action);
@@ -413,8 +433,9 @@ class ClientBase : public INetClient,
   virtual Share::FuncData OnDeserializeRpcInternal(const Net::Array<uint8_t>& buffer, int32_t index, int32_t count);
   virtual Share::OperationList OnDeserializeOptInternal(const Net::Array<uint8_t>& buffer, int32_t index,
                                                         int32_t count);
-  // Synchronized variables (filled by the RPC registry).
-  virtual void SyncVarHandler() {}
+  // The send step of the synchronized variables, on every network tick:
+  // the batch of this client's changed variables goes out as command 29.
+  virtual void SyncVarHandler();
 
  protected:
   explicit ClientBase(bool useStageThread = false, ClientServices services = {});
@@ -423,10 +444,15 @@ class ClientBase : public INetClient,
   // client itself through a non-owning box (its own class must be
   // registered; otherwise an error is logged and nothing is registered).
   virtual void InstallRpcDefaults();
-  // Applies a command-29 payload to the synchronized variables.
-  virtual void OnSyncVarPayload(const Net::Array<uint8_t>&, int32_t, int32_t) {}
-  // Commands 30 and 31 (file transfer), wired by the file services.
-  virtual void OnFileEntry(const RPCModel&) {}
+  // Applies a command-29 payload (the window of the record's buffer) to
+  // the synchronized variables, on the network thread.
+  virtual void OnSyncVarPayload(const Net::Array<uint8_t>& buffer, int32_t index, int32_t count);
+  // Commands 30 and 31 (file transfer).
+  virtual void OnFileEntry(const RPCModel& model);
+  // Closes and forgets every open transfer, both ways.
+  void CloseFileTransfers() noexcept;
+  // Whether a raw entry with `payload` bytes fits a frame.
+  bool FitsFrame(int64_t payload);
   // Close's wait: `ms` on the client's clock.
   virtual void CloseWait(int32_t ms);
   // The identify reply (command 18), from its payload window.
@@ -562,6 +588,15 @@ class ClientBase : public INetClient,
   Net::Event<bool(const std::shared_ptr<Share::FileData>&)> onReceiveFileHandle_;
   Net::Event<void(int32_t, int32_t)> onRegisterNetworkIdentity_, onWhenQueuing_;
   Net::Event<void(int32_t)> onUpdateVersion_;
+
+  // File transfer: the two tables, their lock (the caller of SendFile and
+  // the network thread meet here; a handler may send a file), the folder,
+  // and the next tick a progress report is due each way (-1: now).
+  mutable std::recursive_mutex filesLock_;
+  Share::IncomingFiles incomingFiles_;
+  Share::OutgoingFiles outgoingFiles_;
+  std::filesystem::path downloadFolder_;
+  int64_t sendFileTick_ = -1, revdFileTick_ = -1;
 };
 
 }  // namespace Net::Client

@@ -8,6 +8,8 @@
 #include <typeinfo>
 
 #include "net/client/client_base.h"
+#include "net/rpc/sync_var.h"
+#include "serialize/net_cmd.h"
 #include "platform/reflection/registry.h"
 #include "platform/text/format.h"
 #include "platform/text/to_text.h"
@@ -95,6 +97,21 @@ void ClientBase::AddRpcWorkQueue(const Share::RpcEntries& methods, const Share::
 
 void ClientBase::RpcLog(int32_t log, const Share::NetPlayerPtr&, const RPCModel& model) {
   Share::RpcHelper::LogWarning(log, model);
+}
+
+void ClientBase::SyncVarHandler() {
+  Net::Array<uint8_t> batch;
+  {
+    std::lock_guard<std::recursive_mutex> g(RpcSyncRoot());
+    if (syncVarDic_.Count() == 0) return;
+    batch = Share::SyncVarHelper::CheckSyncVar(true, syncVarDic_, RpcTick());
+  }
+  if (!batch.IsNull()) SendRT(Share::NetCmd::SyncVarP2P, std::move(batch));
+}
+
+void ClientBase::OnSyncVarPayload(const Net::Array<uint8_t>& buffer, int32_t index, int32_t count) {
+  std::lock_guard<std::recursive_mutex> g(RpcSyncRoot());
+  Share::SyncVarHelper::SyncVarHandler(syncVarDic_, buffer, index, count, RpcTick());
 }
 
 }  // namespace Net::Client

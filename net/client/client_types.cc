@@ -10,6 +10,7 @@ namespace Net::Client {
 void RegisterClientTypes(Net::ModuleBuilder& m) {
   m.Type<ClientBase>("Net.Client.ClientBase").Abstract();
   m.Type<TcpClient>("Net.Client.TcpClient").Base<ClientBase>().DefaultCtor().Ctor<bool>();
+  m.Type<TcpClientTest>("Net.Client.TcpClientTest").Base<TcpClient>().DefaultCtor();
   m.Type<UdpClient>("Net.Client.UdpClient").Base<ClientBase>().DefaultCtor().Ctor<bool>();
   m.Type<RlpClient>("Net.Client.RlpClient").Base<UdpClient>().DefaultCtor();
 }

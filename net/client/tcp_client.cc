@@ -1,5 +1,6 @@
 #include "net/client/tcp_client.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -11,6 +12,8 @@
 #include "platform/text/to_text.h"
 #include "runtime/buffers/segment.h"
 #include "runtime/buffers/segment_guard.h"
+#include "platform/threading/thread_pool.h"
+#include "runtime/threading/thread_manager.h"
 #include "runtime/util/crc_helper.h"
 #include "serialize/net_cmd.h"
 
@@ -270,5 +273,124 @@ void TcpClient::OnReconnectConnected(bool isConnect) {
 }
 
 void TcpClient::LogClosed(bool) { NDebug::Log(T::Closed); }
+
+}  // namespace Net::Client
+
+// ---------------------------------------------------------------- load test
+
+namespace Net::Client {
+
+std::string TcpClientTest::ToString() const { return Format("uid:{0} conv:{1}", UID(), Connected()); }
+
+Net::Task<bool> TcpClientTest::ConnectResult(const std::string& host, int32_t port, int32_t localPort,
+                                             std::function<void(bool)>) {
+  Net::Task<bool> task;
+  OpenStream(host, port, localPort);
+  SetConnected(true);
+  task.SetResult(Connected());
+  return task;
+}
+
+void TcpClientTest::SendByteData(const Net::Array<uint8_t>& frame) {
+  if (frame.IsNull()) return;
+  sendNum_.fetch_add(1, std::memory_order_relaxed);
+  sendSize_.fetch_add(frame.Length(), std::memory_order_relaxed);
+  TcpClient::SendByteData(frame);
+}
+
+void TcpClientTest::ResolveBuffer(System::Segment& segment, bool isTcp) {
+  revdNum_.fetch_add(1, std::memory_order_relaxed);
+  revdSize_.fetch_add(segment.Offset() + segment.Count() - segment.Position(), std::memory_order_relaxed);
+  TcpClient::ResolveBuffer(segment, isTcp);
+}
+
+void TcpClientTest::RPCDataHandle(RPCModel& model, System::Segment& segment) {
+  resolveNum_.fetch_add(1, std::memory_order_relaxed);
+  TcpClient::RPCDataHandle(model, segment);
+}
+
+bool TcpClientTest::NetworkFlowHandler() {
+  const bool more = TcpClient::NetworkFlowHandler();
+  for (auto* counter : {&revdSize_, &sendSize_, &sendNum_, &revdNum_, &resolveNum_})
+    counter->store(0, std::memory_order_relaxed);
+  return more;
+}
+
+namespace {
+
+// Waits up to `ms` in 30 ms steps; true when cancelled meanwhile.
+bool WaitCancelled(const CancellationSource& cts, int32_t ms) {
+  for (int32_t waited = 0; waited < ms; waited += 30) {
+    if (cts.IsCancellationRequested()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(30, ms - waited)));
+  }
+  return cts.IsCancellationRequested();
+}
+
+}  // namespace
+
+CancellationSource TcpClient::Testing(const std::string& ip, int32_t port, int32_t clientLen, int32_t dataLen,
+                                      int32_t millisecondsTimeout, TestingInit onInit, TestingFps fpsAct,
+                                      std::shared_ptr<Adapter::IAdapter> adapter, Executor* executor) {
+  CancellationSource cts;
+  Executor& run = executor != nullptr ? *executor : static_cast<Executor&>(ThreadPool::Instance());
+  run.Post([=]() mutable {
+    try {
+      std::vector<std::shared_ptr<TcpClientTest>> clients;
+      clients.reserve(static_cast<size_t>(std::max(0, clientLen)));
+      try {
+        for (int32_t i = 0; i < clientLen; ++i) {
+          auto client = std::make_shared<TcpClientTest>();
+          clients.push_back(client);
+          if (onInit) onInit(client);
+          if (adapter) client->AddAdapter(adapter);
+          client->Connect(ip, port);
+        }
+      } catch (...) {
+        NDebug::LogError(ExceptionText(std::current_exception()));
+      }
+      const Net::Array<uint8_t> payload(std::max(0, dataLen));
+      std::vector<Net::Thread> threads;
+      threads.emplace_back("TcpClientTesting", [&, cts](StopToken stop) {
+        while (!stop.StopRequested() && !WaitCancelled(cts, 1000)) {
+          try {
+            if (fpsAct) fpsAct(clients);
+            for (auto& client : clients) client->NetworkFlowHandler();
+          } catch (...) {
+            NDebug::LogError(ExceptionText(std::current_exception()));
+          }
+        }
+      });
+      for (size_t from = 0; from < clients.size(); from += 1000) {
+        const size_t to = std::min(clients.size(), from + 1000);
+        threads.emplace_back("TcpClientBlock", [&, cts, from, to](StopToken stop) {
+          TimerTick pacer;
+          const TickClock& ticks = RealTickClock();
+          while (!stop.StopRequested() && !cts.IsCancellationRequested()) {
+            const bool due = pacer.CheckTimeout(ticks.NowMs(), static_cast<uint32_t>(millisecondsTimeout), true);
+            for (size_t i = from; i < to; ++i) {
+              auto& client = clients[i];
+              try {
+                if (!client->Client() || !client->Connected()) continue;
+                if (due) client->SendRT(NetCmd::Local, payload);
+                client->NetworkTick();
+              } catch (...) {
+                NDebug::LogError(ExceptionText(std::current_exception()));
+              }
+            }
+          }
+        });
+      }
+      while (!WaitCancelled(cts, 30)) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      threads.clear();  // stop and join before the clients go
+      for (auto& client : clients) client->Close(false, 1000);
+    } catch (...) {
+      NDebug::LogError(ExceptionText(std::current_exception()));
+    }
+  });
+  return cts;
+}
 
 }  // namespace Net::Client

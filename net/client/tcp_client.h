@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "net/client/cancellation_source.h"
 #include "net/client/client_base.h"
 #include "platform/net/ordered_output_buffer.h"
 
@@ -34,6 +35,8 @@ inline constexpr const char* TooLarge =
     "[{0}]数据被拦截修改或数据量太大: size:{1}，如果想传输大数据，请设置PackageSize属性";
 inline constexpr const char* Closed = "客户端已关闭！";
 }  // namespace TcpMessages
+
+class TcpClientTest;
 
 class TcpClient : public ClientBase {
  public:
@@ -56,6 +59,21 @@ class TcpClient : public ClientBase {
   void Close(bool await = true, int32_t millisecondsTimeout = 1000) override;
   // Keeps the send queue across a reconnection too.
   void OnReconnectConnected(bool isConnect) override;
+
+  // The load test: `clientLen` TcpClientTests connect to ip:port (onInit
+  // and the adapter first; a connect exception ends the set-up there). A
+  // traffic thread calls fpsAct and each client's NetworkFlowHandler every
+  // 1000 ms; one thread per block of 1000 clients sends SendRT(3, payload
+  // of dataLen zero bytes) to each connected client when its pacer says a
+  // frame is due (millisecondsTimeout apart) and ticks it. After the
+  // cancellation every client is closed. The routine runs as one work item
+  // of `executor` (null: the thread pool), which it holds until then.
+  using TestingInit = std::function<void(const std::shared_ptr<TcpClientTest>&)>;
+  using TestingFps = std::function<void(const std::vector<std::shared_ptr<TcpClientTest>>&)>;
+  static CancellationSource Testing(const std::string& ip, int32_t port, int32_t clientLen, int32_t dataLen,
+                                    int32_t millisecondsTimeout, TestingInit onInit = {}, TestingFps fpsAct = {},
+                                    std::shared_ptr<Adapter::IAdapter> adapter = nullptr,
+                                    Executor* executor = nullptr);
 
   // Bytes written to the output buffer and not yet taken by the socket.
   size_t PendingOutput() const;
@@ -87,6 +105,36 @@ class TcpClient : public ClientBase {
 
   int32_t stack_ = 0, stackIndex_ = 0, stackCount_ = 0;
   std::vector<uint8_t> stackStream_;
+};
+
+// A TcpClient for load tests: the connect is synchronous (socket, hello,
+// Connected) and waits for no identify reply; no network thread is started,
+// since the test ticks the client; every frame is counted. The counters
+// are read and reset by the traffic thread while a block thread writes
+// them: relaxed atomics.
+class TcpClientTest : public TcpClient {
+ public:
+  explicit TcpClientTest(ClientServices services = {}) : TcpClient(false, std::move(services)) {}
+
+  int32_t revdSize() const noexcept { return revdSize_.load(std::memory_order_relaxed); }
+  int32_t sendSize() const noexcept { return sendSize_.load(std::memory_order_relaxed); }
+  int32_t sendNum() const noexcept { return sendNum_.load(std::memory_order_relaxed); }
+  int32_t revdNum() const noexcept { return revdNum_.load(std::memory_order_relaxed); }
+  int32_t resolveNum() const noexcept { return resolveNum_.load(std::memory_order_relaxed); }
+  // "uid:{0} conv:{1}": the user id and Connected.
+  std::string ToString() const;
+
+  Net::Task<bool> ConnectResult(const std::string& host, int32_t port, int32_t localPort,
+                                std::function<void(bool)> callback) override;
+  void StartupThread() override {}
+  void SendByteData(const Net::Array<uint8_t>& frame) override;
+  void ResolveBuffer(System::Segment& segment, bool isTcp) override;
+  void RPCDataHandle(RPCModel& model, System::Segment& segment) override;
+  // The base's second, then the counters start again.
+  bool NetworkFlowHandler() override;
+
+ private:
+  std::atomic<int32_t> revdSize_{0}, sendSize_{0}, sendNum_{0}, revdNum_{0}, resolveNum_{0};
 };
 
 }  // namespace Net::Client

@@ -89,6 +89,38 @@ TEST(TcpClient, HelloIdentifyAndExchange) {
   }
 }
 
+// The load-test client connects at once, waits for no identify reply, and
+// counts what it sends, receives and dispatches until the next second.
+TEST(TcpClient, LoadTestClientConnectsAtOnceAndCounts) {
+  TcpTestPeer peer;
+  ManualTickClock clock{1};
+  ManualExecutor executor;
+  auto client = std::make_shared<Client::TcpClientTest>(ClientServices{&clock, &executor, SocketFactory::Posix()});
+  client->IsMultiThread(false);
+  Net::Task<bool> task = client->Connect("127.0.0.1", peer.Port());
+  ASSERT_TRUE(task.IsDone());
+  EXPECT_TRUE(task.Result());
+  EXPECT_EQ(executor.Pending(), 0u);  // nothing left to run: no identify wait
+  EXPECT_EQ(client->ToString(), "uid:0 conv:True");
+  ASSERT_TRUE(peer.Accept());
+  EXPECT_EQ(peer.ReadHello(), 0u);
+  peer.SendFrame({{false, NetCmd::Identify, IdentifyReply(55, "load")}, {false, NetCmd::OtherCmd, {1}}});
+  ASSERT_TRUE(client->Client()->Readable(5000));
+  client->NetworkTick();
+  EXPECT_EQ(client->ToString(), "uid:55 conv:True");
+  EXPECT_EQ(client->revdNum(), 1);
+  EXPECT_GT(client->revdSize(), 0);
+  EXPECT_EQ(client->resolveNum(), 2);
+  client->SendRT(NetCmd::Local, Net::Array<uint8_t>(16));
+  client->NetworkTick();
+  EXPECT_EQ(peer.ReadEntries(), (std::vector<WireEntry>{{false, NetCmd::Local, std::vector<uint8_t>(16, 0)}}));
+  EXPECT_EQ(client->sendNum(), 1);
+  EXPECT_GT(client->sendSize(), 16);
+  client->NetworkFlowHandler();
+  EXPECT_EQ(client->sendNum() + client->sendSize() + client->revdNum() + client->revdSize() + client->resolveNum(), 0);
+  client->Close(false, 0);
+}
+
 TEST(TcpClient, IdentifyTimesOutAndSplitReplyConnects) {
   {
     TcpTestPeer peer;

@@ -20,7 +20,10 @@ namespace {
 
 constexpr int32_t kFrame = ProtocolLimits::Frame;
 
-std::string PeerText(const FramePeer& peer) { return peer.name.empty() ? ToText(peer.uid) : std::string(peer.name); }
+std::string PeerText(const FramePeer& peer) {
+  if (peer.describe != nullptr) return peer.describe(peer.who);
+  return peer.name.empty() ? ToText(peer.uid) : std::string(peer.name);
+}
 
 }  // namespace
 
@@ -137,7 +140,11 @@ FrameStatus FrameCodec::WalkEntries(System::Segment& frame, int32_t end, const F
     const int32_t index = static_cast<int32_t>(pos);
     const int32_t count = static_cast<int32_t>(length);
     pos += count;
-    if (kind == EntryKindRpc) {
+    if (kind == EntryKindRpc && peer.keepEncoded != nullptr && peer.keepEncoded(cmd)) {
+      RPCModel model(cmd, true, buffer, index, count);
+      frame.Position(index);
+      if (dispatch) dispatch(model, frame);
+    } else if (kind == EntryKindRpc) {
       FuncData data =
           onDeserializeRpc ? onDeserializeRpc(buffer, index, count) : DefaultDeserializeRpc(buffer, index, count);
       if (data.error) continue;

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/core/array.h"
@@ -76,6 +77,13 @@ enum class FrameStatus : uint8_t {
 struct FramePeer {
   int32_t uid = 0;
   std::string_view name;
+  // 'D' entries of the commands it marks pass on undecoded (the server's
+  // relays); null decodes every 'D' entry.
+  bool (*keepEncoded)(uint8_t cmd) = nullptr;
+  // When set, makes the {0} text of `who` only when a line is logged (in
+  // place of `name`), so a reader with a costly name pays for it on errors only.
+  std::string (*describe)(const void* who) = nullptr;
+  const void* who = nullptr;
 };
 
 // Decodes the payload window [index, index + count) of a 'D' entry.

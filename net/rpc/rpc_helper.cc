@@ -1,9 +1,11 @@
 #include "net/rpc/rpc_helper.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
 #include "collections/throw_helper.h"
+#include "net/rpc/sync_var.h"
 #include "platform/core/errors.h"
 #include "platform/reflection/registry.h"
 #include "platform/text/to_text.h"
@@ -48,7 +50,13 @@ std::shared_ptr<const std::vector<MemberData>> RpcHelper::Members(IRpcHandler& h
       if (action) action(*any.method, data);
       built->push_back(std::move(data));
     }
-    // Fields and properties join with the synchronized variables.
+    if (any.member != nullptr) {
+      MemberData data;
+      data.member = any.member;
+      SyncVarHelper::InitSyncVar(*any.member, type,
+                                 [&](const std::shared_ptr<SyncVarInfo>& info) { data.syncVar = info; });
+      if (data.syncVar) built->push_back(std::move(data));
+    }
   }
   list = built;
   handle.MemberInfos().TryAdd(type, list);
@@ -56,12 +64,13 @@ std::shared_ptr<const std::vector<MemberData>> RpcHelper::Members(IRpcHandler& h
 }
 
 void RpcHelper::AddRpc(IRpcHandler& handle, const Net::Object& target, const Type* type, bool append,
-                       const SyncVarCollect& /*onSyncVarCollect*/, const MemberAction& action, const EntryMaker& func) {
+                       const SyncVarCollect& onSyncVarCollect, const MemberAction& action, const EntryMaker& func) {
   if (target.IsNull() || type == nullptr) {
     System::ThrowHelper::ThrowArgumentNullException(System::ExceptionArgument::key);
   }
   std::lock_guard<std::recursive_mutex> g(handle.RpcSyncRoot());
-  const bool present = handle.RpcTargetHash().ContainsKey(target);
+  MemberDataList recorded;
+  const bool present = handle.RpcTargetHash().TryGetValue(target, recorded);
   if (present && !append) return;
   auto list = Members(handle, type, action);
 
@@ -84,6 +93,23 @@ void RpcHelper::AddRpc(IRpcHandler& handle, const Net::Object& target, const Typ
     if (data.rpc == nullptr) continue;
     pending.push_back({&data, func(target, data)});
   }
+  // Clone the variables (a clone may throw) that this target lacks.
+  std::vector<SyncVarClone> clones;
+  for (const auto& data : *list) {
+    if (!data.syncVar) continue;
+    const SyncVarInfo* source = data.syncVar.get();
+    if (std::any_of(recorded.syncVars.begin(), recorded.syncVars.end(),
+                    [&](const SyncVarClone& c) { return c.source == source; })) {
+      continue;
+    }
+    std::shared_ptr<SyncVarInfo> info = data.syncVar->Clone(target);
+    if (!info) {
+      const auto* member = std::get<const MemberInfo*>(data.member);
+      NDebug::LogWarning(type->FullName() + "." + member->Name() + " holds no synchronized variable: skipped.");
+      continue;
+    }
+    clones.push_back({source, std::move(info)});
+  }
   // A body may already hold this target under a name of another of its
   // methods only when it was registered before (append): those stay.
   for (const auto& p : pending) {
@@ -94,7 +120,21 @@ void RpcHelper::AddRpc(IRpcHandler& handle, const Net::Object& target, const Typ
     auto body = GetOrAddBody(handle, p.data->Method()->Name());
     if (!body->RpcDict.ContainsKey(target)) body->Add(target, p.entry);
   }
-  if (!list->empty() && !present) handle.RpcTargetHash().Add(target, MemberDataList{list});
+  for (const auto& c : clones) {
+    if (c.info->id != 0) {
+      handle.SyncVarDic().TryAdd(c.info->id, c.info);
+    } else if (onSyncVarCollect) {
+      onSyncVarCollect.Invoke(c.info);
+    }
+  }
+  if (present) {
+    if (!clones.empty()) {
+      recorded.syncVars.insert(recorded.syncVars.end(), clones.begin(), clones.end());
+      handle.RpcTargetHash().TryAdd(target, recorded);
+    }
+  } else if (!list->empty()) {
+    handle.RpcTargetHash().Add(target, MemberDataList{list, std::move(clones)});
+  }
 }
 
 void RpcHelper::RemoveRpc(IRpcHandler& handle, const Net::Object& target) {
@@ -108,6 +148,14 @@ void RpcHelper::RemoveRpc(IRpcHandler& handle, const Net::Object& target) {
       std::shared_ptr<RPCMethodBody> body;
       if (data.rpc->hash != 0 && handle.RpcHashDic().TryGetValue(data.rpc->hash, body)) body->Remove(target);
       if (handle.RpcDic().TryGetValue(data.Method()->Name(), body)) body->Remove(target);
+    }
+  }
+  // The target's own variables leave the handler's table (an id that
+  // another variable has taken since stays).
+  for (const auto& c : entry.syncVars) {
+    std::shared_ptr<SyncVarInfo> held;
+    if (c.info->id != 0 && handle.SyncVarDic().TryGetValue(c.info->id, held) && held == c.info) {
+      handle.SyncVarDic().Remove(c.info->id);
     }
   }
 }

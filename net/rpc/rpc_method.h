@@ -109,8 +109,16 @@ struct MemberData {
   std::string ToString() const;
 };
 
+// One target's clone of a synchronized-variable template.
+struct SyncVarClone {
+  const SyncVarInfo* source = nullptr;  // the template
+  std::shared_ptr<SyncVarInfo> info;
+};
+
 struct MemberDataList {
   std::shared_ptr<const std::vector<MemberData>> members;
+  // The target's synchronized variables, as registered.
+  std::vector<SyncVarClone> syncVars;
 };
 
 // A call waiting for its reply.

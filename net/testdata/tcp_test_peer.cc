@@ -20,6 +20,16 @@ bool TcpTestPeer::Accept(int timeoutMs) {
   return socket_ != nullptr;
 }
 
+std::unique_ptr<TcpTestPeer> TcpTestPeer::AcceptAnother(int timeoutMs) {
+  if (!listener_.Pending(timeoutMs)) return nullptr;
+  std::error_code ec;
+  auto socket = listener_.Accept(ec);
+  if (!socket) return nullptr;
+  std::unique_ptr<TcpTestPeer> peer(new TcpTestPeer(Accepted{}));
+  peer->socket_ = std::move(socket);
+  return peer;
+}
+
 bool TcpTestPeer::ReadExact(uint8_t* out, size_t n, int timeoutMs, const std::function<void()>& pump) {
   size_t got = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

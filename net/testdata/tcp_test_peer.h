@@ -24,6 +24,8 @@ class TcpTestPeer {
   uint16_t Port() const { return listener_.Port(); }
   // Waits for the client's connection.
   bool Accept(int timeoutMs = 5000);
+  // Waits for one more client, served by a peer of its own (without a listener).
+  std::unique_ptr<TcpTestPeer> AcceptAnother(int timeoutMs = 5000);
   // The hello's user id (one compact integer), or nothing on a time-out.
   std::optional<uint32_t> ReadHello(int timeoutMs = 5000);
   // Sends all bytes (blocking).
@@ -43,6 +45,8 @@ class TcpTestPeer {
   PosixSocket* Socket() const { return socket_.get(); }
 
  private:
+  struct Accepted {};
+  explicit TcpTestPeer(Accepted) {}
   bool ReadExact(uint8_t* out, size_t n, int timeoutMs, const std::function<void()>& pump = {});
 
   TcpListener listener_;

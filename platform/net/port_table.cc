@@ -131,4 +131,16 @@ std::string LocalIPv4Address() {
   return found.empty() ? std::string() : found.front().AddressText();
 }
 
+std::vector<std::string> LocalIPv4Addresses() {
+  std::vector<std::string> out;
+  char name[256] = {};
+  if (gethostname(name, sizeof(name) - 1) != 0) return out;
+  try {
+    for (const EndPoint& e : ResolveIPv4Addresses(name, 0)) out.push_back(e.AddressText());
+  } catch (const IOError&) {
+    out.clear();
+  }
+  return out;
+}
+
 }  // namespace Net

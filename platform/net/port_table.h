@@ -45,4 +45,8 @@ class PortTable {
 // "" when the answer has none. IOError when the name cannot be looked up.
 std::string LocalIPv4Address();
 
+// Every IPv4 address of the host's name, in the resolver's order, as dotted
+// text; empty when there is none or the lookup fails.
+std::vector<std::string> LocalIPv4Addresses();
+
 }  // namespace Net

@@ -1,0 +1,215 @@
+// The driver of the load test. For each transport it starts the server
+// program as a child (behind an optional emulator prefix), reads its ready
+// line, ramps the connections over 127.0.0.1 with the wire driver, measures
+// the server's memory per idle connection, echoes for a few seconds (one
+// line per second), closes, and checks the server exits 0. The summary
+// gives the ratios of ours to the asio peer.
+//
+//   load_driver [--server PATH] [--prefix EMULATOR] [--connections N]
+//               [--seconds S] [--transports tcp,iocp,asio] [--threads N]
+//               [--io-threads N] [--payload BYTES]
+//
+// Exit status 0 only when, on every transport run, every connection
+// identified and logged in, every echo came back byte-exact and the server
+// exited 0. Figures are printed, never judged.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/process/child_process.h"
+#include "server/testdata/wire_driver.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Options {
+  std::string server, prefix;
+  int connections = 1000, seconds = 5, threads = 2, ioThreads = 2, payload = 32;
+  std::vector<std::string> transports{"tcp", "iocp", "asio"};
+};
+
+struct ProcStat {
+  long rssKiB = 0;
+  long threads = 0;
+  double cpuSeconds = 0;
+};
+
+ProcStat Read(pid_t pid) {
+  ProcStat s;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "VmRSS:") status >> s.rssKiB;
+    if (key == "Threads:") status >> s.threads;
+  }
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto close = line.rfind(')');
+  if (close != std::string::npos) {
+    std::istringstream rest(line.substr(close + 2));
+    std::string f;
+    unsigned long long ut = 0, st = 0;
+    for (int i = 3; i <= 15 && rest >> f; ++i) {
+      if (i == 14) ut = std::stoull(f);
+      if (i == 15) st = std::stoull(f);
+    }
+    s.cpuSeconds = static_cast<double>(ut + st) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  return s;
+}
+
+std::vector<std::string> Split(const std::string& s) {
+  std::vector<std::string> out;
+  std::stringstream in(s);
+  std::string item;
+  while (std::getline(in, item, ',')) out.push_back(item);
+  return out;
+}
+
+struct Result {
+  bool ran = false, ok = false;
+  double bytesPerSecond = 0, messagesPerSecond = 0, perConnectionBytes = 0;
+};
+
+Result RunOne(const Options& o, const std::string& transport) {
+  Result result;
+  std::vector<std::string> args;
+  std::string program = o.server;
+  if (!o.prefix.empty()) {
+    program = o.prefix;
+    args.push_back(o.server);
+  }
+  for (const auto& a : {std::string("--transport"), transport, std::string("--threads"), std::to_string(o.threads),
+                        std::string("--io-threads"), std::to_string(o.ioThreads)})
+    args.push_back(a);
+  Net::ChildProcess child(program, args);
+  uint16_t port = 0;
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  while (port == 0 && std::chrono::steady_clock::now() < until) {
+    child.Pump(100ms);
+    while (auto line = child.NextStdoutLine()) {
+      if (line->rfind("READY ", 0) == 0) port = static_cast<uint16_t>(std::atoi(line->c_str() + 6));
+      if (line->rfind("UNSUPPORTED", 0) == 0) {
+        std::printf("%s: not built here (peer library missing), skipped\n", transport.c_str());
+        child.Stop();
+        return result;
+      }
+    }
+    if (child.Exit()) break;
+  }
+  if (port == 0) {
+    std::printf("%s: no ready line within 20 s\n", transport.c_str());
+    child.Stop();
+    return result;
+  }
+  result.ran = true;
+  const ProcStat before = Read(child.Pid());
+  Net::Testing::WireDriver driver(port, o.payload);
+  const auto t0 = std::chrono::steady_clock::now();
+  const bool ramped = driver.Ramp(o.connections, std::chrono::milliseconds(30000 + o.connections * 5));
+  const double rampMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  const ProcStat held = Read(child.Pid());
+  const auto& st = driver.Stats();
+  result.perConnectionBytes =
+      st.loggedIn > 0 ? static_cast<double>(held.rssKiB - before.rssKiB) * 1024.0 / static_cast<double>(st.loggedIn)
+                      : 0;
+  std::printf("%s: ramp %d connections in %.0f ms (opened %lld, identified %lld, logged in %lld, refused+retried %lld, "
+              "failed %lld); identify p50 %.2f ms p99 %.2f ms\n",
+              transport.c_str(), o.connections, rampMs, static_cast<long long>(st.opened),
+              static_cast<long long>(st.identified), static_cast<long long>(st.loggedIn),
+              static_cast<long long>(st.refused), static_cast<long long>(st.failed),
+              Net::Testing::Percentile(st.identifyMs, 0.5), Net::Testing::Percentile(st.identifyMs, 0.99));
+  std::printf("%s: server RSS %ld KiB idle, %ld KiB with %lld connections held: %.0f bytes per idle connection; "
+              "threads %ld\n",
+              transport.c_str(), before.rssKiB, held.rssKiB, static_cast<long long>(st.loggedIn),
+              result.perConnectionBytes, held.threads);
+  int64_t lastAnswered = 0;
+  double lastCpu = held.cpuSeconds;
+  const bool echoed = driver.Echo(std::chrono::seconds(o.seconds), 10s, [&](const Net::Testing::WireStats& s) {
+    const ProcStat now = Read(child.Pid());
+    std::printf("%s: %lld msg/s, %lld B/s each way, RSS %ld KiB, CPU %.0f%%, threads %ld\n", transport.c_str(),
+                static_cast<long long>(s.answered - lastAnswered),
+                static_cast<long long>((s.answered - lastAnswered) * o.payload), now.rssKiB,
+                (now.cpuSeconds - lastCpu) * 100.0, now.threads);
+    lastAnswered = s.answered;
+    lastCpu = now.cpuSeconds;
+  });
+  result.messagesPerSecond = static_cast<double>(st.answered) / o.seconds;
+  result.bytesPerSecond = result.messagesPerSecond * o.payload;
+  std::printf("%s: echo %.0f msg/s, %.0f payload B/s; rtt p50 %.0f us, p99 %.0f us, p99.9 %.0f us; sent %lld, "
+              "answered %lld, wrong %lld\n",
+              transport.c_str(), result.messagesPerSecond, result.bytesPerSecond,
+              Net::Testing::Percentile(st.rttUs, 0.5), Net::Testing::Percentile(st.rttUs, 0.99),
+              Net::Testing::Percentile(st.rttUs, 0.999), static_cast<long long>(st.sent),
+              static_cast<long long>(st.answered), static_cast<long long>(st.wrong));
+  driver.CloseAll();
+  child.CloseStdin();
+  auto exit = child.Wait(20s);
+  if (!exit) exit = child.Stop();
+  std::printf("%s: server %s\n", transport.c_str(), exit->ToString().c_str());
+  result.ok = ramped && echoed && exit->Success();
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  o.server = Net::ChildProcess::ExecutablePath();
+  o.server = o.server.substr(0, o.server.rfind('/') + 1) + "load_server";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string k = argv[i], v = argv[i + 1];
+    if (k == "--server") o.server = v;
+    if (k == "--prefix") o.prefix = v;
+    if (k == "--connections") o.connections = std::atoi(v.c_str());
+    if (k == "--seconds") o.seconds = std::atoi(v.c_str());
+    if (k == "--transports") o.transports = Split(v);
+    if (k == "--threads") o.threads = std::atoi(v.c_str());
+    if (k == "--io-threads") o.ioThreads = std::atoi(v.c_str());
+    if (k == "--payload") o.payload = std::atoi(v.c_str());
+  }
+  rlimit r{};
+  if (::getrlimit(RLIMIT_NOFILE, &r) == 0) {
+    if (r.rlim_cur < r.rlim_max) {
+      r.rlim_cur = r.rlim_max;
+      ::setrlimit(RLIMIT_NOFILE, &r);
+    }
+    const auto room = static_cast<long>(r.rlim_cur) - 64;
+    if (o.connections > room) {
+      std::printf("descriptor limit %ld: connections scaled down from %d to %ld\n", static_cast<long>(r.rlim_cur),
+                  o.connections, room);
+      o.connections = static_cast<int>(room);
+    }
+  }
+  std::printf("load test: %d connections, %d s echo, %d-byte payloads, server threads %d, I/O threads %d\n",
+              o.connections, o.seconds, o.payload, o.threads, o.ioThreads);
+  bool ok = true;
+  std::map<std::string, Result> results;
+  for (const auto& t : o.transports) {
+    results[t] = RunOne(o, t);
+    if (t != "asio" || results[t].ran) ok = ok && results[t].ok;
+  }
+  if (results.count("asio") && results["asio"].ran && results["asio"].bytesPerSecond > 0) {
+    for (const auto& t : {"tcp", "iocp"}) {
+      if (!results.count(t) || !results[t].ran) continue;
+      std::printf("ratio %s / asio echo bytes/s: %.2f (target at least 0.80)\n", t,
+                  results[t].bytesPerSecond / results["asio"].bytesPerSecond);
+    }
+  }
+  for (const auto& t : {"tcp", "iocp"}) {
+    if (results.count(t) && results[t].ran)
+      std::printf("memory %s: %.0f bytes per idle connection (target at most 16384)\n", t,
+                  results[t].perConnectionBytes);
+  }
+  std::printf("load test %s\n", ok ? "passed its counts" : "FAILED its counts");
+  return ok ? 0 : 1;
+}

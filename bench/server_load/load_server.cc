@@ -1,0 +1,83 @@
+// The server side of the load test: a small game server on one transport
+// (TcpServer, TcpServerIocp), or the asio peer with the same framing, on
+// 127.0.0.1 port 0. It echoes every raw message of a logged-in player,
+// writes "READY <port>" on stdout once it listens, and closes and exits 0
+// when its stdin ends.
+//
+//   load_server --transport tcp|iocp|asio [--threads N] [--io-threads N]
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "server/server_settings.h"
+#include "server/tcp_server.h"
+#include "server/tcp_server_iocp.h"
+
+#ifdef BRENNICK_HAVE_ASIO
+#include "bench/server_load/asio_peer.h"
+#endif
+
+namespace {
+
+void RaiseDescriptorLimit() {
+  rlimit r{};
+  if (::getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
+    r.rlim_cur = r.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &r);
+  }
+}
+
+void WaitForStdinEnd() {
+  char buf[256];
+  while (::read(0, buf, sizeof buf) > 0) {
+  }
+}
+
+template <class Server>
+int RunOurs(int threads) {
+  Server server;
+  server.MaxThread = threads;
+  server.OnlineLimit = 1000000;
+  server.OnRevdBufferHandle.Add([&server](const Net::Server::PlayerPtr& p, const Net::Share::RPCModel& m) {
+    server.Send(p, m.cmd,
+                Net::Array<uint8_t>::FromSpan(
+                    std::span<const uint8_t>(m.buffer.data() + m.index, static_cast<size_t>(m.count))));
+  });
+  server.Start(0);
+  std::printf("READY %u\n", static_cast<unsigned>(server.LocalPort()));
+  std::fflush(stdout);
+  std::freopen("/dev/null", "w", stdout);
+  WaitForStdinEnd();
+  server.Close();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string transport = "tcp";
+  int threads = 2, ioThreads = 2;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string k = argv[i];
+    if (k == "--transport") transport = argv[i + 1];
+    if (k == "--threads") threads = std::atoi(argv[i + 1]);
+    if (k == "--io-threads") ioThreads = std::atoi(argv[i + 1]);
+  }
+  RaiseDescriptorLimit();
+  // The server logs every connection; the load test keeps its output to the ready line.
+  std::freopen("/dev/null", "w", stderr);
+  Net::ServerSettings::IoThreads.Set(ioThreads);
+  if (transport == "tcp") return RunOurs<Net::Server::TcpServer<>>(threads);
+  if (transport == "iocp") return RunOurs<Net::Server::TcpServerIocp<>>(threads);
+#ifdef BRENNICK_HAVE_ASIO
+  if (transport == "asio") return Net::Bench::RunAsioPeer(threads, &WaitForStdinEnd);
+#endif
+  std::fprintf(stdout, "UNSUPPORTED %s\n", transport.c_str());
+  return 2;
+}
