@@ -25,9 +25,11 @@ void ExpectCountsWhole(const nlohmann::json& s) {
       EXPECT_GT(s[what]["made"].get<int64_t>(), 0);
     }
   }
+  // Joining and calls run in every build.
   EXPECT_EQ(s["calls"]["answered"], s["calls"]["made"]);
+  EXPECT_GT(s["calls"]["made"].get<int64_t>(), 0);
+  for (const auto& [transport, j] : s["joined"].items()) EXPECT_EQ(j["joined"], j["started"]) << transport;
   if (!reduced) {
-    EXPECT_GT(s["calls"]["made"].get<int64_t>(), 0);
     EXPECT_TRUE(s["file"]["md5Match"].get<bool>());
   }
 }
@@ -40,6 +42,8 @@ TEST(DemoE2E, TheDefaultSessionPasses) {
   const auto& s = *r.summary;
   EXPECT_EQ(s["verdict"], "PASS") << s.dump(2);
   EXPECT_EQ(s["processes"].size(), 5u);  // the server, 2 TCP and 2 reliable-UDP clients
+  EXPECT_EQ(s["joined"]["TCP"]["joined"], 2);
+  EXPECT_EQ(s["joined"]["reliable UDP"]["joined"], 2);
   ExpectCountsWhole(s);
   for (const auto& p : s["processes"]) EXPECT_TRUE(DemoTesting::Gone(p["pid"].get<int64_t>())) << p.dump();
   EXPECT_NE(r.out.find("Sample.GameEntry: the game logic took over start-up"), std::string::npos);

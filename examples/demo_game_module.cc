@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "examples/demo_server.h"
 #include "examples/demo_session.h"
 #include "examples/launch_options.h"
 #include "launcher/testdata/sample_entry_steps.h"
@@ -59,6 +60,7 @@ BRENNICK_MODULE_ENTRY(moduleName) {
   Engine::EngineTypesModule();
   Net::Registry::LoadModule(moduleName, [](Net::ModuleBuilder& m) {
     m.Type<DemoGameEntry>("Sample.GameEntry").Base<Engine::Script>().DefaultCtor();
+    Demo::RegisterDemoTypes(m);
   });
   // The module's table applies after the framework's.
   Net::Serialize::NetConvertFast2::Init();

@@ -1,25 +1,43 @@
 // The child roles of a session: the server and the clients. Each writes its
 // JSON lines to the report stream and ends its session when stdin ends.
 //
-// The server transports and the scene components these roles run are not in
-// this build yet: the roles run the reduced check (the process model, the
-// ready line, the reports, the shutdown) and name what was left out in
-// "missing", which the summary shows.
+// The server runs a TcpServer and an RlpServer on port 0 with the module's
+// player and scene types and answers Join and Ping; each client connects
+// over its transport, logs in, joins the session's scene with a Call and
+// makes a Ping Call every 50 ms for the session's length. The scene
+// components, synchronized variables and file transfer of the full session
+// are not in this build yet: the roles name them in "missing", which the
+// summary shows, and their checks are left out.
 
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include <algorithm>
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
+#include "examples/demo_server.h"
 #include "examples/demo_session.h"
+#include "net/client/tcp_client.h"
+#include "net/client/udp_client.h"
+#include "net/rpc/rpc_mark.h"
 #include "platform/engine/console.h"
 #include "platform/engine/world.h"
+#include "platform/reflection/registry.h"
+#include "serialize/net_cmd.h"
+#include "server/server_settings.h"
+#include "server/tcp_server.h"
+#include "server/udp_server.h"
 
 namespace Demo {
 
@@ -27,9 +45,48 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const std::vector<std::string> kServerMissing = {"TcpServer", "RlpServer", "SendFile"};
-const std::vector<std::string> kClientMissing = {"ClientManager", "NetworkSceneManager", "NetworkTransform",
-                                                 "NetworkAnimator", "SyncVar"};
+using Clock = std::chrono::steady_clock;
+
+using DemoTcpServer = Net::Server::TcpServer<TcpPlayer, DemoScene<TcpPlayer>>;
+using DemoRlpServer = Net::Server::RlpServer<RlpPlayer, DemoScene<RlpPlayer>>;
+using TcpService = DemoService<DemoTcpServer, TcpPlayer>;
+using RlpService = DemoService<DemoRlpServer, RlpPlayer>;
+
+const std::vector<std::string> kServerMissing = {"SendFile to the client", "the player's SyncVar"};
+const std::vector<std::string> kClientMissing = {"ClientManager", "NetworkTransform", "NetworkAnimator",
+                                                 "the scene object's SyncVar"};
+constexpr int32_t kCallTimeoutMs = 5000;
+constexpr double kCallPeriod = 0.05;
+
+// Traffic totals over the once-a-second records.
+struct Traffic {
+  std::mutex lock;
+  int64_t sentMessages = 0, receivedMessages = 0, sentBytes = 0, receivedBytes = 0;
+  void Add(const Net::Share::Dataflow& f) {
+    std::lock_guard g(lock);
+    sentMessages += f.sendNumber;
+    receivedMessages += f.receiveNumber;
+    sentBytes = std::max<int64_t>(sentBytes, f.outflowTotal);
+    receivedBytes = std::max<int64_t>(receivedBytes, f.inflowTotal);
+  }
+  void Add(const Traffic& other) {
+    sentMessages += other.sentMessages;
+    receivedMessages += other.receivedMessages;
+    sentBytes += other.sentBytes;
+    receivedBytes += other.receivedBytes;
+  }
+  Json ToJson() {
+    std::lock_guard g(lock);
+    return Json{{"sentMessages", sentMessages}, {"sentBytes", sentBytes},
+                {"receivedMessages", receivedMessages}, {"receivedBytes", receivedBytes}};
+  }
+};
+
+Net::Array<Net::Object> Args(Net::Object o) {
+  Net::Array<Net::Object> a(1);
+  a[0] = std::move(o);
+  return a;
+}
 
 // What every child role shares: the report stream, the end of stdin and
 // the test-only failure.
@@ -82,72 +139,201 @@ class ChildRole : public Session {
 class ServerRole final : public ChildRole {
  public:
   explicit ServerRole(LaunchOptions& o) : ChildRole(o, "server") {}
+  ~ServerRole() override { Stop(); }
 
   void Update(Engine::World&) override {
     if (ended_) return;
     if (!readySent_) {
       readySent_ = true;
-      Write(Json{{"event", "ready"}, {"role", name_}, {"tcpPort", 0}, {"udpPort", 0}, {"missing", kServerMissing}});
-      Engine::Log("[server] the server transports are not built; no port is open");
+      if (!StartServers()) {
+        End(1);
+        return;
+      }
     }
     if (MadeToFail()) {
       Write(Report(false, "made to fail (--fail-role)"));
+      Stop();
       End(1);
       return;
     }
     if (!StdinEnded()) return;
+    Stop();
     Json r = Report(true, "");
     r["missing"] = kServerMissing;
-    r["dataflow"] = Json{{"sentMessages", 0}, {"sentBytes", 0}, {"receivedMessages", 0}, {"receivedBytes", 0}};
+    Traffic all;
+    all.Add(tcpTraffic_);
+    all.Add(rlpTraffic_);
+    r["dataflow"] = all.ToJson();
     Write(r);
     End(0);
   }
 
  private:
+  bool StartServers() {
+    try {
+      Net::ServerSettings::IoThreads.Set(2);
+      tcp_.MaxThread = 2;
+      rlp_.MaxThread = 2;
+      tcpService_->server = &tcp_;
+      rlpService_->server = &rlp_;
+      tcp_.AddRpc(tcpService_);
+      rlp_.AddRpc(rlpService_);
+      tcp_.OnNetworkDataTraffic.Add([this](Net::Share::Dataflow f) { tcpTraffic_.Add(f); });
+      rlp_.OnNetworkDataTraffic.Add([this](Net::Share::Dataflow f) { rlpTraffic_.Add(f); });
+      tcp_.Start(0);
+      rlp_.Start(0);
+      running_ = true;
+      Write(Json{{"event", "ready"}, {"role", name_}, {"tcpPort", tcp_.LocalPort()}, {"udpPort", rlp_.LocalPort()}});
+      return true;
+    } catch (const std::exception& e) {
+      Write(Json{{"event", "ready"}, {"role", name_}, {"error", e.what()}});
+      return false;
+    }
+  }
+  void Stop() {
+    if (!running_) return;
+    running_ = false;
+    tcp_.Close();
+    rlp_.Close();
+  }
+
   bool readySent_ = false;
+  bool running_ = false;
+  DemoTcpServer tcp_;
+  DemoRlpServer rlp_;
+  std::shared_ptr<TcpService> tcpService_ = std::make_shared<TcpService>();
+  std::shared_ptr<RlpService> rlpService_ = std::make_shared<RlpService>();
+  Traffic tcpTraffic_, rlpTraffic_;
 };
 
 class ClientRole final : public ChildRole {
  public:
-  explicit ClientRole(LaunchOptions& o) : ChildRole(o, RoleName(Role::Client, o.transport, o.index)) {}
+  explicit ClientRole(LaunchOptions& o) : ChildRole(o, RoleName(Role::Client, o.transport, o.index)) {
+    if (o.transport == Transport::Tcp)
+      client_ = std::make_shared<Net::Client::TcpClient>();
+    else
+      client_ = std::make_shared<Net::Client::UdpClient>(true);
+    client_->OnNetworkDataTraffic().Add([this](Net::Share::Dataflow f) { traffic_.Add(f); });
+  }
+  ~ClientRole() override { client_->Close(false, 0); }
 
   void Update(Engine::World& world) override {
     if (ended_) return;
-    if (start_ < 0) start_ = world.TimeAsDouble();
+    const double now = world.TimeAsDouble();
     if (MadeToFail()) {
       Write(Report(false, "made to fail (--fail-role)"));
       End(1);
       return;
     }
-    // The session's length passes, then the one report; the process stays
-    // until its stdin ends.
-    if (!reported_ && world.TimeAsDouble() - start_ >= o_.sessionSeconds) {
-      reported_ = true;
-      Json r = Report(true, "");
-      r["transport"] = o_.transport == Transport::Tcp ? "tcp" : "rlp";
-      r["joined"] = false;
-      r["missing"] = kClientMissing;
-      Write(r);
-    }
+    if (client_->UseStageThread()) client_->NetworkUpdate();
+    if (!failure_.empty() && !reported_) ReportNow();
+    if (!reported_) Step(now);
     if (StdinEnded()) {
       if (!reported_) {
-        reported_ = true;
-        Write(Report(false, "stdin ended before the session's end"));
-        End(1);
-        return;
+        if (failure_.empty()) failure_ = "stdin ended before the session's end";
+        ReportNow();
       }
-      End(0);
+      client_->Close(true, 1000);
+      End(failure_.empty() ? 0 : 1);
     }
   }
 
  private:
-  double start_ = -1;
-  bool reported_ = false;
+  struct Pending {
+    Net::Client::ClientBase::CallTask task;
+    Clock::time_point start;
+  };
+
+  void Step(double now) {
+    const int32_t port = o_.transport == Transport::Tcp ? o_.tcpPort : o_.udpPort;
+    if (!connect_) {
+      if (port <= 0) {
+        failure_ = "the server reported no port for this transport";
+        return;
+      }
+      connect_ = client_->Connect("127.0.0.1", port);
+      return;
+    }
+    if (!connect_->IsDone()) return;
+    if (!join_) {
+      if (!connect_->Result()) {
+        failure_ = "cannot connect to 127.0.0.1:" + std::to_string(port);
+        return;
+      }
+      client_->Send(Net::Array<uint8_t>::FromVector({1}));  // the login request
+      join_ = client_->Call("Join", kCallTimeoutMs, true, Args(Net::Object::Box(o_.scene)));
+      return;
+    }
+    if (!joined_) {
+      if (!join_->IsDone()) return;
+      auto t = join_->Result();
+      if (!t || !t->IsCompleted()) {
+        failure_ = "the Join call was not answered";
+        return;
+      }
+      joined_ = true;
+      sessionStart_ = now;
+      nextCall_ = now;
+    }
+    if (now - sessionStart_ < o_.sessionSeconds) {
+      while (now >= nextCall_) {
+        pending_.push_back({client_->Call("Ping", kCallTimeoutMs, true, Args(Net::Object::Box(made_))), Clock::now()});
+        ++made_;
+        nextCall_ += kCallPeriod;
+      }
+    }
+    while (!pending_.empty() && pending_.front().task.IsDone()) {
+      auto t = pending_.front().task.Result();
+      if (t && t->IsCompleted()) {
+        ++answered_;
+        rttMs_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - pending_.front().start).count());
+      }
+      pending_.pop_front();
+    }
+    if (now - sessionStart_ >= o_.sessionSeconds && pending_.empty()) ReportNow();
+  }
+
+  void ReportNow() {
+    reported_ = true;
+    Json r = Report(failure_.empty(), failure_);
+    r["transport"] = o_.transport == Transport::Tcp ? "tcp" : "rlp";
+    r["joined"] = joined_;
+    r["calls"] = Json{{"made", made_}, {"answered", answered_}, {"rttMs", rttMs_}};
+    r["missing"] = kClientMissing;
+    r["dataflow"] = traffic_.ToJson();
+    Write(r);
+  }
+
+  std::shared_ptr<Net::Client::ClientBase> client_;
+  Traffic traffic_;
+  std::optional<Net::Task<bool>> connect_;
+  std::optional<Net::Client::ClientBase::CallTask> join_;
+  bool joined_ = false, reported_ = false;
+  double sessionStart_ = 0, nextCall_ = 0;
+  int32_t made_ = 0, answered_ = 0;
+  std::vector<double> rttMs_;
+  std::deque<Pending> pending_;
+  std::string failure_;
 };
+
+void RegisterDemoTypesOnce(Net::ModuleBuilder& m) {
+  using Net::Share::NetCmd;
+  using Net::Share::RPC;
+  m.Type<TcpPlayer>("Demo.TcpPlayer").Base<Net::Server::NetPlayer>();
+  m.Type<RlpPlayer>("Demo.RlpPlayer").Base<Net::Server::NetPlayer>();
+  m.Type<TcpService>("Demo.TcpService")
+      .Method("Join", &TcpService::Join, RPC{NetCmd::SafeCall})
+      .Method("Ping", &TcpService::Ping, RPC{NetCmd::SafeCall});
+  m.Type<RlpService>("Demo.RlpService")
+      .Method("Join", &RlpService::Join, RPC{NetCmd::SafeCall})
+      .Method("Ping", &RlpService::Ping, RPC{NetCmd::SafeCall});
+}
 
 }  // namespace
 
 std::unique_ptr<Session> MakeServerRole(LaunchOptions& options) { return std::make_unique<ServerRole>(options); }
 std::unique_ptr<Session> MakeClientRole(LaunchOptions& options) { return std::make_unique<ClientRole>(options); }
+
+void RegisterDemoTypes(Net::ModuleBuilder& m) { RegisterDemoTypesOnce(m); }
 
 }  // namespace Demo

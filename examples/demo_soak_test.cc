@@ -20,6 +20,9 @@ TEST(DemoSoak, EightClientsForAMinute) {
   EXPECT_EQ(s["processes"].size(), 9u);
   for (const char* what : {"moves", "syncVars", "animator"}) EXPECT_EQ(s[what]["arrived"], s[what]["made"]) << what;
   EXPECT_EQ(s["calls"]["answered"], s["calls"]["made"]);
+  EXPECT_GT(s["calls"]["made"].get<int64_t>(), 0);
+  EXPECT_EQ(s["joined"]["TCP"]["joined"], 4);
+  EXPECT_EQ(s["joined"]["reliable UDP"]["joined"], 4);
   if (s["reduced"].empty()) {
     EXPECT_TRUE(s["file"]["md5Match"].get<bool>());
   }

@@ -174,16 +174,21 @@ Summary Summarize(const std::vector<ChildResult>& children, const SessionFacts& 
       s.reason = std::move(fault);
     }
   }
-  if (s.reason.empty() && !reduced) {
-    auto need = [&](bool ok, const std::string& what) {
-      if (!ok && s.reason.empty()) {
-        s.failedRole = "clients";
-        s.reason = what;
-      }
-    };
+  // Joining and calls are checked always; the scene's and the file's
+  // checks when no piece they need is missing.
+  auto need = [&](bool ok, const std::string& what) {
+    if (!ok && s.reason.empty()) {
+      s.failedRole = "clients";
+      s.reason = what;
+    }
+  };
+  if (s.reason.empty()) {
     for (const auto& [t, j] : joined) need(j.first == j.second, Text("%d/%d %s clients joined", j.first, j.second, t.c_str()));
-    need(calls.Whole(), Text("%lld of %lld calls answered", static_cast<long long>(calls.arrived),
-                             static_cast<long long>(calls.made)));
+    if (!joined.empty())
+      need(calls.Whole(), Text("%lld of %lld calls answered", static_cast<long long>(calls.arrived),
+                               static_cast<long long>(calls.made)));
+  }
+  if (s.reason.empty() && !reduced) {
     need(moves.Whole(), Text("%lld of %lld moves seen bit-exact", static_cast<long long>(moves.arrived),
                              static_cast<long long>(moves.made)));
     need(vars.Whole(), Text("%lld of %lld synchronized-variable changes arrived",
@@ -230,7 +235,10 @@ Summary Summarize(const std::vector<ChildResult>& children, const SessionFacts& 
   }
   line("verdict:", verdict);
 
+  Json joinedJson = Json::object();
+  for (const auto& [t, j] : joined) joinedJson[t] = Json{{"joined", j.first}, {"started", j.second}};
   s.json = Json{{"processes", processes},
+                {"joined", joinedJson},
                 {"calls", Json{{"made", calls.made}, {"answered", calls.arrived}}},
                 {"moves", moves.ToJson()},
                 {"syncVars", vars.ToJson()},
