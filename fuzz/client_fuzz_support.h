@@ -20,21 +20,28 @@
 
 namespace Net::Testing {
 
+// The framework's logs quiet, and a buffer pool whose leak report aborts.
+inline void QuietLogsStrictPool() {
+  struct Sinks {
+    static void Quiet(std::string_view) {}
+    static void Abort(std::string_view) { std::abort(); }
+  };
+  Net::Util::SetErrorLog(&Sinks::Quiet);
+  Net::NDebug::LogMax(0);
+  Net::NDebug::LogWarningMax(0);
+  Net::NDebug::LogErrorMax(0);
+  Net::System::BufferPool::Log(true);
+  Net::System::BufferPool::SetErrorLog(&Sinks::Abort);
+}
+
 struct ClientFuzzHarness {
-  static void Quiet(std::string_view) {}
-  static void Abort(std::string_view) { std::abort(); }
 
   Net::ManualTickClock clock{1000};
   Net::ManualExecutor executor;
   std::shared_ptr<TestClient> client;
 
   ClientFuzzHarness() {
-    Net::Util::SetErrorLog(&Quiet);
-    Net::NDebug::LogMax(0);
-    Net::NDebug::LogWarningMax(0);
-    Net::NDebug::LogErrorMax(0);
-    Net::System::BufferPool::Log(true);
-    Net::System::BufferPool::SetErrorLog(&Abort);
+    QuietLogsStrictPool();
     Net::NetTypesModule();
     client = TestClient::Create(clock, executor);
     client->OnSerializeRPC(nullptr);

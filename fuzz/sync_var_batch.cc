@@ -15,12 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "net/net_types.h"
+#include "fuzz/client_fuzz_support.h"
 #include "net/rpc/sync_var.h"
-#include "net/testdata/test_client.h"
 #include "platform/reflection/registry.h"
-#include "runtime/buffers/buffer_pool.h"
-#include "runtime/logging/n_debug.h"
 
 namespace {
 
@@ -53,24 +50,24 @@ struct Holder {
   }
 };
 
-void Abort(std::string_view) { std::abort(); }
-
+// Two tables: the harness's client (quiet logs, an aborting pool leak
+// report) and a second client.
 struct Table {
-  Net::ManualTickClock clock{1000};
-  Net::ManualExecutor executor;
-  std::shared_ptr<Net::Testing::TestClient> client = Net::Testing::TestClient::Create(clock, executor, true);
+  std::shared_ptr<Net::Testing::TestClient> client;
+  Net::ManualTickClock* clock;
   std::shared_ptr<Holder> holder = std::make_shared<Holder>();
-  Table() { client->AddRpc(holder); }
+  Table(std::shared_ptr<Net::Testing::TestClient> c, Net::ManualTickClock& k) : client(std::move(c)), clock(&k) {
+    client->AddRpc(holder);
+  }
 };
 
-struct Harness {
+struct Harness : Net::Testing::ClientFuzzHarness {
+  Net::ManualTickClock otherClock{1000};
+  Net::ManualExecutor otherExecutor;
+  std::unique_ptr<Table> inPlace;
+  std::unique_ptr<Table> exact;
+
   Harness() {
-    Net::NDebug::LogMax(0);
-    Net::NDebug::LogWarningMax(0);
-    Net::NDebug::LogErrorMax(0);
-    Net::System::BufferPool::Log(true);
-    Net::System::BufferPool::SetErrorLog(&Abort);
-    Net::NetTypesModule();
     Net::Registry::LoadModule("SyncVarBatchFuzz", [](Net::ModuleBuilder& m) {
       Net::Share::RegisterSyncVariable<std::string>(m);
       m.Type<Holder>("Fuzz.Holder")
@@ -84,11 +81,9 @@ struct Harness {
           .Field("gold", &Holder::gold, SyncVar{.id = 4})
           .Field("tag", &Holder::tag);
     });
-    inPlace = std::make_unique<Table>();
-    exact = std::make_unique<Table>();
+    inPlace = std::make_unique<Table>(client, clock);
+    exact = std::make_unique<Table>(Net::Testing::TestClient::Create(otherClock, otherExecutor, true), otherClock);
   }
-  std::unique_ptr<Table> inPlace;
-  std::unique_ptr<Table> exact;
 };
 
 Harness& H() {
@@ -110,16 +105,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Net::Array<uint8_t> copy(n);
   for (int32_t i = 0; i < n; ++i) copy[i] = data[i];
 
-  const uint32_t now = h.inPlace->clock.NowMs();
+  const uint32_t now = h.inPlace->clock->NowMs();
   SyncVarHelper::SyncVarHandler(h.inPlace->client->SyncVarDic(), big, 0, n, now);
   SyncVarHelper::SyncVarHandler(h.exact->client->SyncVarDic(), copy, 0, n, now);
   if (h.inPlace->holder->State() != h.exact->holder->State()) std::abort();
 
   // The send step over whatever changed, past the hold.
   for (Table* t : {h.inPlace.get(), h.exact.get()}) {
-    t->clock.Advance(1000);
+    t->clock->Advance(1000);
     t->holder->hp.Set(static_cast<int32_t>(static_cast<uint32_t>(t->holder->hp.Get()) + 1u));
-    const auto batch = SyncVarHelper::CheckSyncVar(true, t->client->SyncVarDic(), t->clock.NowMs());
+    const auto batch = SyncVarHelper::CheckSyncVar(true, t->client->SyncVarDic(), t->clock->NowMs());
     if (batch.IsNull()) std::abort();
   }
   return 0;

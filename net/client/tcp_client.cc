@@ -170,7 +170,7 @@ void TcpClient::ResetStack() {
   stack_ = 0;
   stackIndex_ = 0;
   stackCount_ = 0;
-  std::vector<uint8_t>().swap(stackStream_);
+  stackStream_.clear();
 }
 
 void TcpClient::Hold(const uint8_t* bytes, int32_t count, int32_t bodyLength) {
@@ -180,55 +180,78 @@ void TcpClient::Hold(const uint8_t* bytes, int32_t count, int32_t bodyLength) {
   ++stack_;
 }
 
+namespace {
+int32_t BodyLength(const uint8_t* head) {
+  return static_cast<int32_t>(uint32_t{head[0]} | uint32_t{head[1]} << 8 | uint32_t{head[2]} << 16 |
+                              uint32_t{head[3]} << 24);
+}
+}  // namespace
+
+void TcpClient::Append(const uint8_t* bytes, int32_t count) {
+  stackStream_.resize(static_cast<size_t>(stackIndex_));
+  stackStream_.insert(stackStream_.end(), bytes, bytes + count);
+  stackIndex_ += count;
+}
+
 void TcpClient::ResolveBuffer(Segment& segment, bool) {
-  SegmentGuard joined;
-  Segment* seg = &segment;
+  const Net::Array<uint8_t>& buffer = segment.Buffer();
+  int32_t pos = segment.Position();
+  const int32_t end = segment.Offset() + segment.Count();
   if (stack_ > 0) {
-    const int32_t from = segment.Position();
-    const int32_t n = segment.Offset() + segment.Count() - from;
-    if (n > 0) {
-      const uint8_t* p = segment.Buffer().data() + from;
-      stackStream_.resize(static_cast<size_t>(stackIndex_));
-      stackStream_.insert(stackStream_.end(), p, p + n);
-      stackIndex_ += n;
+    // The held bytes take this chunk only up to the pending frame's end, so
+    // they never hold more than one frame; the rest is walked afterwards.
+    const uint8_t* p = buffer.data() + pos;
+    const int32_t n = std::max(0, end - pos);
+    int32_t used = 0;
+    if (stackIndex_ < kHead) {
+      used = std::min(n, kHead - stackIndex_);
+      Append(p, used);
     }
+    if (stackIndex_ >= kHead) {
+      const uint8_t* head = stackStream_.data();
+      const int32_t length = BodyLength(head);
+      // A head that fails its checks is refused by the walk of the held bytes.
+      if (CRCHelper::CRC8(head, 0, 4) == head[4] && length >= 0 && length <= PackageSize()) {
+        const int32_t more = std::min(n - used, kHead + length - stackIndex_);
+        Append(p + used, more);
+        used += more;
+      }
+    }
+    pos += used;
     ++stack_;
     if (stackIndex_ < stackCount_) {
       InvokeRevdRTProgress(stackIndex_, stackCount_);
       return;
     }
-    joined = SegmentGuard::Take(stackIndex_);
+    SegmentGuard joined = SegmentGuard::Take(stackIndex_);
     std::memcpy(joined->Buffer().data(), stackStream_.data(), static_cast<size_t>(stackIndex_));
-    joined->Offset(0);
-    joined->Count(stackIndex_);
-    joined->Position(0);
-    seg = joined.Get().get();
+    if (!Walk(joined->Buffer(), 0, stackIndex_)) return;
   }
-  const Net::Array<uint8_t>& buffer = seg->Buffer();
-  int32_t pos = seg->Position();
-  const int32_t end = seg->Offset() + seg->Count();
+  if (Walk(buffer, pos, end)) ResetStack();
+}
+
+bool TcpClient::Walk(const Net::Array<uint8_t>& buffer, int32_t pos, int32_t end) {
   while (pos < end) {
     const uint8_t* p = buffer.data() + pos;
     const int32_t left = end - pos;
     if (left < kHead) {
       Hold(p, left, 0);
-      return;
+      return false;
     }
     if (CRCHelper::CRC8(p, 0, 4) != p[4]) {
       ResetStack();
       NDebug::LogError(Format(T::CrcFailed, UID()));
-      return;
+      return false;
     }
-    const int32_t length =
-        static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
+    const int32_t length = BodyLength(p);
     if (length < 0 || length > PackageSize()) {
       ResetStack();
       NDebug::LogError(Format(T::TooLarge, UID(), length));
-      return;
+      return false;
     }
     if (left - kHead < length) {
       Hold(p, left, length);
-      return;
+      return false;
     }
     stack_ = stackIndex_ = stackCount_ = 0;
     auto window = System::UnpooledSegment(buffer, pos, kHead + length);
@@ -236,7 +259,7 @@ void TcpClient::ResolveBuffer(Segment& segment, bool) {
     ClientBase::ResolveBuffer(*window, true);
     pos += kHead + length;
   }
-  ResetStack();
+  return true;
 }
 
 bool TcpClient::HeartHandler() {
@@ -264,6 +287,15 @@ void TcpClient::Close(bool await, int32_t millisecondsTimeout) {
     out_.Clear();
   }
   ResetStack();
+  std::vector<uint8_t>().swap(stackStream_);
+}
+
+bool TcpClient::NetworkProcessing(bool sleep) {
+  if (!sleep) return ClientBase::NetworkProcessing(false);
+  auto socket = Client();
+  if (!socket || !Connected() || PendingOutput() > 0) return ClientBase::NetworkProcessing(true);
+  if (RpcModels()->Count() == 0 && Operations().Count() == 0) socket->Readable(1);
+  return ClientBase::NetworkProcessing(false);
 }
 
 void TcpClient::OnReconnectConnected(bool isConnect) {
@@ -347,7 +379,10 @@ CancellationSource TcpClient::Testing(const std::string& ip, int32_t port, int32
           client->Connect(ip, port);
         }
       } catch (...) {
+        // A failed connect ends the run here.
         NDebug::LogError(ExceptionText(std::current_exception()));
+        for (auto& client : clients) client->Close(false, 1000);
+        return;
       }
       const Net::Array<uint8_t> payload(std::max(0, dataLen));
       std::vector<Net::Thread> threads;

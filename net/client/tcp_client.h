@@ -59,9 +59,15 @@ class TcpClient : public ClientBase {
   void Close(bool await = true, int32_t millisecondsTimeout = 1000) override;
   // Keeps the send queue across a reconnection too.
   void OnReconnectConnected(bool isConnect) override;
+  // The network thread's pass: instead of the loop's fixed 1 ms sleep it
+  // waits up to 1 ms for the socket to turn readable, and not at all while
+  // messages wait to be sent, so a reply is handled when it arrives.
+  bool NetworkProcessing(bool sleep) override;
+  using ClientBase::NetworkProcessing;
 
   // The load test: `clientLen` TcpClientTests connect to ip:port (onInit
-  // and the adapter first; a connect exception ends the set-up there). A
+  // and the adapter first; a connect exception is logged and ends the run,
+  // closing the clients made so far). A
   // traffic thread calls fpsAct and each client's NetworkFlowHandler every
   // 1000 ms; one thread per block of 1000 clients sends SendRT(3, payload
   // of dataLen zero bytes) to each connected client when its pacer says a
@@ -96,6 +102,11 @@ class TcpClient : public ClientBase {
   void IdentifyWait(std::weak_ptr<TcpClient> weak, std::function<void(bool)> result, Net::Task<bool> task,
                     uint32_t start);
   void Hold(const uint8_t* bytes, int32_t count, int32_t bodyLength);
+  void Append(const uint8_t* bytes, int32_t count);
+  // Resolves the whole frames in buffer[pos, end) and holds a last partial
+  // one; true when every byte was resolved, false when some are held or a
+  // failed check dropped the rest.
+  bool Walk(const Net::Array<uint8_t>& buffer, int32_t pos, int32_t end);
 
   std::atomic<int32_t> heartInterval_{600000};
   std::atomic<uint8_t> heartLimit_{2};

@@ -23,16 +23,20 @@ namespace {
 
 using Share::NetCmd;
 
+// Connects a client with its own network thread to the peer.
+bool ConnectOnItsThread(Client::TcpClient& client, TcpTestPeer& peer) {
+  Net::Task<bool> task = client.Connect("127.0.0.1", peer.Port());
+  if (!peer.Accept() || !peer.ReadHello()) return false;
+  peer.SendIdentify(12, "threads");
+  return task.Result();
+}
+
 // A client on its own network thread: two threads send while the peer
 // reads, and a third closes. Every message that went out arrives whole.
 TEST(TcpClientThreads, SendersAndCloseOnOtherThreads) {
   TcpTestPeer peer;
   auto client = std::make_shared<Client::TcpClient>();
-  Net::Task<bool> task = client->Connect("127.0.0.1", peer.Port());
-  ASSERT_TRUE(peer.Accept());
-  ASSERT_TRUE(peer.ReadHello());
-  peer.SendIdentify(12, "threads");
-  ASSERT_TRUE(task.Result());
+  ASSERT_TRUE(ConnectOnItsThread(*client, peer));
 
   constexpr int kPerSender = 200;
   std::vector<std::thread> senders;
@@ -71,11 +75,7 @@ TEST(TcpClientThreads, SendFileWhileAcknowledgementsArrive) {
   }
   TcpTestPeer peer;
   auto client = std::make_shared<Client::TcpClient>();
-  Net::Task<bool> task = client->Connect("127.0.0.1", peer.Port());
-  ASSERT_TRUE(peer.Accept());
-  ASSERT_TRUE(peer.ReadHello());
-  peer.SendIdentify(12, "threads");
-  ASSERT_TRUE(task.Result());
+  ASSERT_TRUE(ConnectOnItsThread(*client, peer));
 
   std::atomic<int> started{0};
   std::thread caller([&] {

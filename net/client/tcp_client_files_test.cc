@@ -14,6 +14,7 @@
 #include "net/client/tcp_client.h"
 #include "net/net_settings.h"
 #include "net/protocol/file_transfer.h"
+#include "net/testdata/descriptors.h"
 #include "net/testdata/log_lines.h"
 #include "net/testdata/tcp_test_peer.h"
 #include "net/testdata/test_client.h"
@@ -43,12 +44,6 @@ std::vector<uint8_t> Content(size_t n, uint8_t seed = 3) {
 }
 
 std::vector<uint8_t> Payload(const Net::Array<uint8_t>& a) { return {a.data(), a.data() + a.Length()}; }
-
-size_t OpenDescriptors() {
-  size_t n = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
-  return n;
-}
 
 void WriteFile(const fs::path& p, const std::vector<uint8_t>& bytes) {
   FileStream(p, FileStream::Mode::ReadWrite, true).Write(bytes);

@@ -121,6 +121,19 @@ TEST(TcpClient, LoadTestClientConnectsAtOnceAndCounts) {
   client->Close(false, 0);
 }
 
+// A connect that fails ends the run: the clients made so far are closed.
+TEST(TcpClientThreads, TestingEndsAtAFailedConnect) {
+  ManualExecutor executor;
+  std::vector<std::shared_ptr<Client::TcpClientTest>> made;
+  auto cts = TcpClient::Testing(
+      "127.0.0.1", 9, 3, 16, 10, [&](const std::shared_ptr<Client::TcpClientTest>& c) { made.push_back(c); }, {},
+      nullptr, &executor);
+  executor.RunAll();  // port 9 on loopback refuses: the run ends at once
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_FALSE(made[0]->IsOpenClient());
+  EXPECT_FALSE(cts.IsCancellationRequested());
+}
+
 TEST(TcpClient, IdentifyTimesOutAndSplitReplyConnects) {
   {
     TcpTestPeer peer;
@@ -239,6 +252,20 @@ TEST(TcpClient, ReassemblyCases) {
     EXPECT_EQ(p.progress.size(), 1u);
     EXPECT_EQ(p.Feed({big.begin() + 40, big.end()}).size(), 1u);
     EXPECT_EQ(p.client->stack(), 0);
+  }
+  {
+    // The chunk that completes a pending frame and carries the next one and
+    // the start of a third: the held bytes are only that start, never more
+    // than one frame.
+    Probe p;
+    std::vector<uint8_t> rest(big.begin() + 20, big.end());
+    rest.insert(rest.end(), big.begin(), big.end());
+    rest.insert(rest.end(), big.begin(), big.begin() + 7);
+    EXPECT_TRUE(p.Feed({big.begin(), big.begin() + 20}).empty());
+    EXPECT_EQ(p.Feed(rest).size(), 2u);
+    EXPECT_EQ(p.client->stackIndex(), 7);
+    EXPECT_EQ(p.client->stackCount(), static_cast<int32_t>(big.size()) - 5);
+    EXPECT_EQ(p.Feed({big.begin() + 7, big.end()}).size(), 1u);
   }
   for (int extra : {0, 1}) {
     // Body length at PackageSize accepted, one more refused with the log.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "net/net_settings.h"
+#include "net/testdata/descriptors.h"
 #include "platform/files/file_stream.h"
 #include "runtime/buffers/buffer_pool.h"
 
@@ -117,11 +118,6 @@ class FileTablesTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  static size_t OpenDescriptors() {
-    size_t n = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
-    return n;
-  }
   std::vector<uint8_t> FileBytes(const fs::path& p) {
     FileStream s(p, FileStream::Mode::Read);
     std::vector<uint8_t> out(static_cast<size_t>(s.Length()));
@@ -200,10 +196,10 @@ TEST_F(FileTablesTest, IncomingRefusals) {
   });
   EXPECT_EQ(missing.status, S::TooMany);  // the cap comes before any open
 
-  const size_t before = OpenDescriptors();
+  const size_t before = Testing::OpenDescriptors();
   in.CloseAll();
   EXPECT_EQ(in.Count(), 0u);
-  EXPECT_EQ(OpenDescriptors(), before - 2);
+  EXPECT_EQ(Testing::OpenDescriptors(), before - 2);
   EXPECT_TRUE(fs::exists(dir_ / "a1.temp"));  // partial files stay
 }
 

@@ -96,10 +96,11 @@ class SyncVarInfo {
   virtual std::string ToColorString(std::string_view colorName) const;
   virtual std::string ToString() const;
 
- protected:
-  // Counts one written or read entry of `bytes` bytes.
+  // Counts one written or read entry of `bytes` bytes (for accessors).
   void CountWrite(int32_t bytes) noexcept;
   void CountRead(int32_t bytes) noexcept;
+
+ protected:
   // Runs a change hook; a throw is logged and the batch goes on.
   static void RunHook(const std::function<void()>& call, std::string_view name);
 };
@@ -439,14 +440,12 @@ std::shared_ptr<SyncVarInfo> MakeSyncFieldTemplate(SyncField<V> T::*p, std::stri
       const int32_t start = segment->Position();
       segment->Write(id);
       SyncValue<V>::Write(*segment, v);
-      info.writeCount.fetch_add(1, std::memory_order_relaxed);
-      info.writeBytes.fetch_add(segment->Position() - start, std::memory_order_relaxed);
+      info.CountWrite(segment->Position() - start);
       return;
     }
     const int32_t start = segment->Position();
     V fresh = SyncValue<V>::Read(*segment);
-    info.readCount.fetch_add(1, std::memory_order_relaxed);
-    info.readBytes.fetch_add(segment->Position() - start, std::memory_order_relaxed);
+    info.CountRead(segment->Position() - start);
     if (info.IsDispose()) return;
     V old = field.Get();
     field.Set(fresh);

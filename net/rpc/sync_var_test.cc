@@ -267,7 +267,7 @@ TEST_F(SyncVars, ABatchStopsAtAnUnknownIdAndAtACutValue) {
   EXPECT_EQ(twin->name.Get(), "");
   EXPECT_EQ(twin->hp.Get(), 3);
   // id 1 = 5, id 99 = 6, id 2 = "x": only id 1 applies.
-  Apply(ToArray({1, 1, 1, 1, 5, 1, 99, 1, 1, 6, 1, 2, 1, 2, 1, 'x'}));
+  Apply(ToArray({1, 1, 1, 1, 5, 1, 99, 1, 1, 6, 1, 2, 1, 2, 1, 0, 'x'}));
   EXPECT_EQ(twin->hp.Get(), 5);
   EXPECT_EQ(twin->name.Get(), "");
 
@@ -459,6 +459,32 @@ TEST(SyncVarClients, TwoClientsRelayTheirVariables) {
   EXPECT_EQ(relay(*a, *b), 0u);  // unchanged: no 29 at all
   a->Close(false, 0);
   b->Close(false, 0);
+}
+
+// A received 29 whose last value is cut at the end of its entry, followed in
+// the same frame by an entry whose bytes would complete it: the batch stops
+// at its payload's end and the next entry arrives intact.
+TEST(SyncVarClients, ACutBatchEndsAtItsEntry) {
+  Register();
+  ManualTickClock clock{1000};
+  ManualExecutor executor;
+  auto client = TestClient::Create(clock, executor, true);
+  ASSERT_TRUE(client->ConnectAndIdentify(1, "c"));
+  auto hero = std::make_shared<Hero>();
+  client->AddRpc(hero);
+  std::vector<Bytes> raw;
+  client->OnReceiveDataHandle().Add([&](const Share::RPCModel& m) {
+    raw.emplace_back(m.buffer.data() + m.index, m.buffer.data() + m.index + m.count);
+  });
+  // id 1, bitmap, count 2, then one byte of 1000 (E8 03): cut.
+  client->Receive({{false, Share::NetCmd::SyncVarP2P, {1, 1, 1, 2, 0xE8}},
+                   {false, Share::NetCmd::OtherCmd, {0x03, 7}},
+                   {false, Share::NetCmd::SyncVarP2P, {1, 2, 1, 2, 1, 0, 'z'}}});
+  client->NetworkUpdate();
+  EXPECT_EQ(hero->hp.Get(), 0);
+  EXPECT_THAT(raw, ElementsAre(Bytes{0x03, 7}));
+  EXPECT_EQ(hero->name.Get(), "z");
+  client->Close(false, 0);
 }
 
 }  // namespace
