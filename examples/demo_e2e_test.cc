@@ -25,13 +25,12 @@ void ExpectCountsWhole(const nlohmann::json& s) {
       EXPECT_GT(s[what]["made"].get<int64_t>(), 0);
     }
   }
-  // Joining and calls run in every build.
+  // Joining, calls and the file run in every build.
   EXPECT_EQ(s["calls"]["answered"], s["calls"]["made"]);
   EXPECT_GT(s["calls"]["made"].get<int64_t>(), 0);
   for (const auto& [transport, j] : s["joined"].items()) EXPECT_EQ(j["joined"], j["started"]) << transport;
-  if (!reduced) {
-    EXPECT_TRUE(s["file"]["md5Match"].get<bool>());
-  }
+  EXPECT_TRUE(s["file"]["received"].get<bool>());
+  EXPECT_TRUE(s["file"]["md5Match"].get<bool>());
 }
 
 TEST(DemoE2E, TheDefaultSessionPasses) {

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,6 +32,9 @@
 #include "net/client/tcp_client.h"
 #include "net/client/udp_client.h"
 #include "net/rpc/rpc_mark.h"
+#include "platform/crypto/digest.h"
+#include "platform/crypto/hex.h"
+#include "platform/files/file_stream.h"
 #include "platform/engine/console.h"
 #include "platform/engine/world.h"
 #include "platform/reflection/registry.h"
@@ -52,7 +56,9 @@ using DemoRlpServer = Net::Server::RlpServer<RlpPlayer, DemoScene<RlpPlayer>>;
 using TcpService = DemoService<DemoTcpServer, TcpPlayer>;
 using RlpService = DemoService<DemoRlpServer, RlpPlayer>;
 
-const std::vector<std::string> kServerMissing = {"SendFile to the client", "the player's SyncVar"};
+const std::vector<std::string> kServerMissing = {"the player's SyncVar"};
+constexpr int32_t kFileBytes = 256 * 1024;
+constexpr double kFileWaitSeconds = 20;
 const std::vector<std::string> kClientMissing = {"ClientManager", "NetworkTransform", "NetworkAnimator",
                                                  "the scene object's SyncVar"};
 constexpr int32_t kCallTimeoutMs = 5000;
@@ -164,6 +170,7 @@ class ServerRole final : public ChildRole {
     all.Add(tcpTraffic_);
     all.Add(rlpTraffic_);
     r["dataflow"] = all.ToJson();
+    r["file"] = Json{{"size", rlpService_->fileSize}, {"md5", rlpService_->fileMd5}};
     Write(r);
     End(0);
   }
@@ -176,6 +183,7 @@ class ServerRole final : public ChildRole {
       rlp_.MaxThread = 2;
       tcpService_->server = &tcp_;
       rlpService_->server = &rlp_;
+      MakeFile();
       tcp_.AddRpc(tcpService_);
       rlp_.AddRpc(rlpService_);
       tcp_.OnNetworkDataTraffic.Add([this](Net::Share::Dataflow f) { tcpTraffic_.Add(f); });
@@ -189,6 +197,25 @@ class ServerRole final : public ChildRole {
       Write(Json{{"event", "ready"}, {"role", name_}, {"error", e.what()}});
       return false;
     }
+  }
+  // A few hundred KiB made at run time in this process's writable folder,
+  // sent to the first reliable-UDP client that joins.
+  void MakeFile() {
+    std::vector<uint8_t> bytes(kFileBytes);
+    uint32_t x = 0x9E3779B9u;
+    for (auto& b : bytes) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      b = static_cast<uint8_t>(x);
+    }
+    const auto path = std::filesystem::path(o_.writable) / "demo_file.bin";
+    Net::FileStream out(path, Net::FileStream::Mode::ReadWrite, true);
+    out.Write(bytes);
+    out.Close();
+    rlpService_->filePath = path.string();
+    rlpService_->fileSize = kFileBytes;
+    rlpService_->fileMd5 = Net::ToHexLower(Net::Md5(bytes));
   }
   void Stop() {
     if (!running_) return;
@@ -214,6 +241,20 @@ class ClientRole final : public ChildRole {
     else
       client_ = std::make_shared<Net::Client::UdpClient>(true);
     client_->OnNetworkDataTraffic().Add([this](Net::Share::Dataflow f) { traffic_.Add(f); });
+    // A received file lands in this process's writable folder, under its
+    // own name once that is a plain file name.
+    client_->OnDownloadFileHandle().Add([this](const std::string& name) -> std::string {
+      if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+          name.find('\\') != std::string::npos)
+        return {};
+      return (std::filesystem::path(o_.writable) / ("received_" + name)).string();
+    });
+    client_->OnReceiveFileHandle().Add([this](const std::shared_ptr<Net::Share::FileData>& file) {
+      const auto path = file->fileStream->Path();
+      file->fileStream->Close();
+      CheckFile(path);
+      return false;  // closed here; the file stays for the check
+    });
   }
   ~ClientRole() override { client_->Close(false, 0); }
 
@@ -274,6 +315,13 @@ class ClientRole final : public ChildRole {
       joined_ = true;
       sessionStart_ = now;
       nextCall_ = now;
+      const auto& pars = t->model().pars;
+      if (pars.Length() >= 3 && pars[1].To<int32_t>() > 0) {
+        fileExpected_ = true;
+        fileSize_ = pars[1].To<int32_t>();
+        fileMd5_ = pars[2].To<std::string>();
+        fileStart_ = Clock::now();
+      }
     }
     if (now - sessionStart_ < o_.sessionSeconds) {
       while (now >= nextCall_) {
@@ -290,7 +338,26 @@ class ClientRole final : public ChildRole {
       }
       pending_.pop_front();
     }
-    if (now - sessionStart_ >= o_.sessionSeconds && pending_.empty()) ReportNow();
+    const bool fileWait = fileExpected_ && !fileDone_ && now - sessionStart_ < o_.sessionSeconds + kFileWaitSeconds;
+    if (now - sessionStart_ >= o_.sessionSeconds && pending_.empty() && !fileWait) ReportNow();
+  }
+
+  void CheckFile(const std::filesystem::path& path) {
+    fileDone_ = true;
+    fileSeconds_ = std::chrono::duration<double>(Clock::now() - fileStart_).count();
+    try {
+      Net::FileStream in(path, Net::FileStream::Mode::Read);
+      std::vector<uint8_t> bytes(static_cast<size_t>(in.Length()));
+      for (size_t got = 0, n; got < bytes.size(); got += n)
+        if ((n = in.Read(std::span<uint8_t>(bytes).subspan(got))) == 0) {
+          bytes.resize(got);
+          break;
+        }
+      fileReceived_ = static_cast<int64_t>(bytes.size());
+      fileMatch_ = fileReceived_ == fileSize_ && Net::ToHexLower(Net::Md5(bytes)) == fileMd5_;
+    } catch (const std::exception& e) {
+      Engine::LogError(std::string("[client] cannot read the received file: ") + e.what());
+    }
   }
 
   void ReportNow() {
@@ -301,6 +368,8 @@ class ClientRole final : public ChildRole {
     r["calls"] = Json{{"made", made_}, {"answered", answered_}, {"rttMs", rttMs_}};
     r["missing"] = kClientMissing;
     r["dataflow"] = traffic_.ToJson();
+    if (fileExpected_)
+      r["file"] = Json{{"expected", true}, {"size", fileReceived_}, {"md5Match", fileMatch_}, {"seconds", fileSeconds_}};
     Write(r);
   }
 
@@ -314,6 +383,12 @@ class ClientRole final : public ChildRole {
   std::vector<double> rttMs_;
   std::deque<Pending> pending_;
   std::string failure_;
+  bool fileExpected_ = false, fileDone_ = false, fileMatch_ = false;
+  int32_t fileSize_ = 0;
+  int64_t fileReceived_ = 0;
+  std::string fileMd5_;
+  Clock::time_point fileStart_;
+  double fileSeconds_ = 0;
 };
 
 void RegisterDemoTypesOnce(Net::ModuleBuilder& m) {

@@ -5,6 +5,7 @@
 // named scene (made on first use) and answers "Join"; Ping(n) answers
 // "Ping" with the same number.
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -20,15 +21,25 @@ class RlpPlayer : public Net::Server::NetPlayer {};
 template <class Player>
 class DemoScene : public Net::Server::NetScene<Player> {};
 
-// Typed so that each server's service is its own registered type.
+// Typed so that each server's service is its own registered type. The
+// Join answer carries the scene's name and, for the player that gets the
+// file (the first to join, when a file is set), its size and MD5 (else 0
+// and "").
 template <class Server, class Player>
 struct DemoService {
   Server* server = nullptr;
+  std::string filePath;  // sent to the first player that joins; empty: none
+  int32_t fileSize = 0;
+  std::string fileMd5;
+  std::atomic<bool> fileTaken{false};
+
   void Join(std::shared_ptr<Net::Server::NetPlayer> p, std::string scene) {
     auto player = std::dynamic_pointer_cast<Player>(p);
     if (!player || scene.empty() || scene.size() > 64) return;
-    if (!server->JoinScene(player, scene)) server->CreateScene(player, scene);
-    server->Call(p, "Join", scene);
+    if (!server->JoinScene(player, scene) && !server->CreateScene(player, scene)) server->JoinScene(player, scene);
+    const bool receiver = !filePath.empty() && !fileTaken.exchange(true);
+    server->Call(p, "Join", scene, receiver ? fileSize : 0, receiver ? fileMd5 : std::string());
+    if (receiver) server->SendFile(p, filePath, 50000);
   }
   void Ping(std::shared_ptr<Net::Server::NetPlayer> p, int32_t n) { server->Call(p, "Ping", n); }
 };

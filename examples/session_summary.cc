@@ -188,6 +188,9 @@ Summary Summarize(const std::vector<ChildResult>& children, const SessionFacts& 
       need(calls.Whole(), Text("%lld of %lld calls answered", static_cast<long long>(calls.arrived),
                                static_cast<long long>(calls.made)));
   }
+  // A server that sent a file needs its receiver's match in every build.
+  if (s.reason.empty() && !file.empty())
+    need(fileSeen && fileMatch, fileSeen ? "the file's MD5 did not match" : "no client received the file");
   if (s.reason.empty() && !reduced) {
     need(moves.Whole(), Text("%lld of %lld moves seen bit-exact", static_cast<long long>(moves.arrived),
                              static_cast<long long>(moves.made)));
