@@ -29,6 +29,8 @@ void ExpectCountsWhole(const nlohmann::json& s) {
   EXPECT_EQ(s["calls"]["answered"], s["calls"]["made"]);
   EXPECT_GT(s["calls"]["made"].get<int64_t>(), 0);
   for (const auto& [transport, j] : s["joined"].items()) EXPECT_EQ(j["joined"], j["started"]) << transport;
+  EXPECT_EQ(s["playerVars"]["arrived"], s["playerVars"]["made"]);
+  EXPECT_GT(s["playerVars"]["made"].get<int64_t>(), 0);
   EXPECT_TRUE(s["file"]["received"].get<bool>());
   EXPECT_TRUE(s["file"]["md5Match"].get<bool>());
 }

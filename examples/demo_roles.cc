@@ -32,6 +32,7 @@
 #include "net/client/tcp_client.h"
 #include "net/client/udp_client.h"
 #include "net/rpc/rpc_mark.h"
+#include "net/rpc/sync_var.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/hex.h"
 #include "platform/files/file_stream.h"
@@ -56,7 +57,7 @@ using DemoRlpServer = Net::Server::RlpServer<RlpPlayer, DemoScene<RlpPlayer>>;
 using TcpService = DemoService<DemoTcpServer, TcpPlayer>;
 using RlpService = DemoService<DemoRlpServer, RlpPlayer>;
 
-const std::vector<std::string> kServerMissing = {"the player's SyncVar"};
+const std::vector<std::string> kServerMissing = {};
 constexpr int32_t kFileBytes = 256 * 1024;
 constexpr double kFileWaitSeconds = 20;
 const std::vector<std::string> kClientMissing = {"ClientManager", "NetworkTransform", "NetworkAnimator",
@@ -165,7 +166,7 @@ class ServerRole final : public ChildRole {
     if (!StdinEnded()) return;
     Stop();
     Json r = Report(true, "");
-    r["missing"] = kServerMissing;
+    if (!kServerMissing.empty()) r["missing"] = kServerMissing;
     Traffic all;
     all.Add(tcpTraffic_);
     all.Add(rlpTraffic_);
@@ -241,6 +242,7 @@ class ClientRole final : public ChildRole {
     else
       client_ = std::make_shared<Net::Client::UdpClient>(true);
     client_->OnNetworkDataTraffic().Add([this](Net::Share::Dataflow f) { traffic_.Add(f); });
+    client_->AddRpc(state_);
     // A received file lands in this process's writable folder, under its
     // own name once that is a plain file name.
     client_->OnDownloadFileHandle().Add([this](const std::string& name) -> std::string {
@@ -338,8 +340,10 @@ class ClientRole final : public ChildRole {
       }
       pending_.pop_front();
     }
-    const bool fileWait = fileExpected_ && !fileDone_ && now - sessionStart_ < o_.sessionSeconds + kFileWaitSeconds;
-    if (now - sessionStart_ >= o_.sessionSeconds && pending_.empty() && !fileWait) ReportNow();
+    const bool lateWait = now - sessionStart_ < o_.sessionSeconds + kFileWaitSeconds;
+    const bool fileWait = fileExpected_ && !fileDone_ && lateWait;
+    const bool varWait = state_->level.Get() != kJoinedLevel && lateWait;
+    if (now - sessionStart_ >= o_.sessionSeconds && pending_.empty() && !fileWait && !varWait) ReportNow();
   }
 
   void CheckFile(const std::filesystem::path& path) {
@@ -366,6 +370,7 @@ class ClientRole final : public ChildRole {
     r["transport"] = o_.transport == Transport::Tcp ? "tcp" : "rlp";
     r["joined"] = joined_;
     r["calls"] = Json{{"made", made_}, {"answered", answered_}, {"rttMs", rttMs_}};
+    r["playerVar"] = state_->level.Get() == kJoinedLevel;
     r["missing"] = kClientMissing;
     r["dataflow"] = traffic_.ToJson();
     if (fileExpected_)
@@ -374,6 +379,7 @@ class ClientRole final : public ChildRole {
   }
 
   std::shared_ptr<Net::Client::ClientBase> client_;
+  std::shared_ptr<PlayerState> state_ = std::make_shared<PlayerState>();
   Traffic traffic_;
   std::optional<Net::Task<bool>> connect_;
   std::optional<Net::Client::ClientBase::CallTask> join_;
@@ -394,6 +400,9 @@ class ClientRole final : public ChildRole {
 void RegisterDemoTypesOnce(Net::ModuleBuilder& m) {
   using Net::Share::NetCmd;
   using Net::Share::RPC;
+  m.Type<PlayerState>("Demo.PlayerState")
+      .DefaultCtor()
+      .Field("level", &PlayerState::level, Net::Share::SyncVar{.id = 1});
   m.Type<TcpPlayer>("Demo.TcpPlayer").Base<Net::Server::NetPlayer>();
   m.Type<RlpPlayer>("Demo.RlpPlayer").Base<Net::Server::NetPlayer>();
   m.Type<TcpService>("Demo.TcpService")

@@ -9,14 +9,28 @@
 #include <memory>
 #include <string>
 
+#include "net/rpc/sync_field.h"
 #include "server/net_player.h"
 #include "server/net_scene.h"
 #include "server/server_core.h"
 
 namespace Demo {
 
-class TcpPlayer : public Net::Server::NetPlayer {};
-class RlpPlayer : public Net::Server::NetPlayer {};
+// A player's state that the server keeps in step with its client through a
+// synchronized variable: the server sets `level` once the player joined.
+struct PlayerState {
+  Net::Share::SyncField<int32_t> level;
+};
+inline constexpr int32_t kJoinedLevel = 7;
+
+class TcpPlayer : public Net::Server::NetPlayer {
+ public:
+  std::shared_ptr<PlayerState> state = std::make_shared<PlayerState>();
+};
+class RlpPlayer : public Net::Server::NetPlayer {
+ public:
+  std::shared_ptr<PlayerState> state = std::make_shared<PlayerState>();
+};
 
 template <class Player>
 class DemoScene : public Net::Server::NetScene<Player> {};
@@ -37,6 +51,10 @@ struct DemoService {
     auto player = std::dynamic_pointer_cast<Player>(p);
     if (!player || scene.empty() || scene.size() > 64) return;
     if (!server->JoinScene(player, scene) && !server->CreateScene(player, scene)) server->JoinScene(player, scene);
+    if (player->state->level.Get() != kJoinedLevel) {
+      player->AddRpc(Net::Object::Box(player->state), false);
+      player->state->level = kJoinedLevel;
+    }
     const bool receiver = !filePath.empty() && !fileTaken.exchange(true);
     server->Call(p, "Join", scene, receiver ? fileSize : 0, receiver ? fileMd5 : std::string());
     if (receiver) server->SendFile(p, filePath, 50000);

@@ -23,6 +23,7 @@ TEST(DemoSoak, EightClientsForAMinute) {
   EXPECT_GT(s["calls"]["made"].get<int64_t>(), 0);
   EXPECT_EQ(s["joined"]["TCP"]["joined"], 4);
   EXPECT_EQ(s["joined"]["reliable UDP"]["joined"], 4);
+  EXPECT_EQ(s["playerVars"]["arrived"], 8);
   EXPECT_TRUE(s["file"]["md5Match"].get<bool>());
   // A sanitizer report in a child ends it non-zero, which fails the verdict.
   EXPECT_EQ(r.err.find("ERROR: AddressSanitizer"), std::string::npos);

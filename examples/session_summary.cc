@@ -93,7 +93,7 @@ Summary Summarize(const std::vector<ChildResult>& children, const SessionFacts& 
     if (!c.transport.empty()) ++groupSize[c.transport];
 
   Json serverFlow = Json::object(), clientFlow = Json::object();
-  Pair calls, moves, vars, animator;
+  Pair calls, moves, vars, animator, playerVars;
   int64_t objects = 0;
   std::vector<double> rtt, lag;
   Json file = Json::object();
@@ -130,6 +130,8 @@ Summary Summarize(const std::vector<ChildResult>& children, const SessionFacts& 
     auto& j = joined[c.transport];
     ++j.second;
     if (r.value("joined", false)) ++j.first;
+    ++playerVars.made;
+    if (r.value("playerVar", false)) ++playerVars.arrived;
     const int64_t observers = std::max(0, groupSize[c.transport] - 1);
     calls.made += Count(r, "calls", "made");
     calls.arrived += Count(r, "calls", "answered");
@@ -184,9 +186,13 @@ Summary Summarize(const std::vector<ChildResult>& children, const SessionFacts& 
   };
   if (s.reason.empty()) {
     for (const auto& [t, j] : joined) need(j.first == j.second, Text("%d/%d %s clients joined", j.first, j.second, t.c_str()));
-    if (!joined.empty())
+    if (!joined.empty()) {
       need(calls.Whole(), Text("%lld of %lld calls answered", static_cast<long long>(calls.arrived),
                                static_cast<long long>(calls.made)));
+      need(playerVars.Whole(), Text("%lld of %lld clients saw their player's variable from the server",
+                                    static_cast<long long>(playerVars.arrived),
+                                    static_cast<long long>(playerVars.made)));
+    }
   }
   // A server that sent a file needs its receiver's match in every build.
   if (s.reason.empty() && !file.empty())
@@ -216,6 +222,8 @@ Summary Summarize(const std::vector<ChildResult>& children, const SessionFacts& 
   line("RPC:", Text("%lld calls, %lld answered; round trip p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms",
                     static_cast<long long>(calls.made), static_cast<long long>(calls.arrived),
                     NearestRank(rtt, 50), NearestRank(rtt, 90), NearestRank(rtt, 99), NearestRank(rtt, 100)));
+  line("players:", Text("%lld/%lld clients saw their player's variable from the server",
+                        static_cast<long long>(playerVars.arrived), static_cast<long long>(playerVars.made)));
   line("scene:", Text("%lld objects created; %lld/%lld moves seen bit-exact; %lld/%lld variable changes and "
                       "%lld/%lld animator calls arrived",
                       static_cast<long long>(objects), static_cast<long long>(moves.arrived),
@@ -244,6 +252,7 @@ Summary Summarize(const std::vector<ChildResult>& children, const SessionFacts& 
                 {"joined", joinedJson},
                 {"calls", Json{{"made", calls.made}, {"answered", calls.arrived}}},
                 {"moves", moves.ToJson()},
+                {"playerVars", playerVars.ToJson()},
                 {"syncVars", vars.ToJson()},
                 {"animator", animator.ToJson()},
                 {"file", Json{{"received", fileSeen}, {"md5Match", fileMatch}}},

@@ -21,7 +21,9 @@ TEST(SessionSummary, NearestRankPercentiles) {
 }
 
 ChildResult Server() {
-  ChildResult c{.role = "server", .pid = 10};
+  ChildResult c;
+  c.role = "server";
+  c.pid = 10;
   c.report = Json{{"event", "report"}, {"role", "server"}, {"ok", true},
                   {"dataflow", {{"sentMessages", 5}, {"sentBytes", 50}}}};
   c.exitCode = 0;
@@ -31,8 +33,11 @@ ChildResult Server() {
 // A client of a two-client scene: 4 moves, one variable change, two
 // animator calls, 10 calls; it saw `seen` of its peer's moves.
 ChildResult Client(const std::string& role, int64_t seen, bool gotFile = false) {
-  ChildResult c{.role = role, .transport = "TCP", .pid = 11};
-  c.report = Json{{"event", "report"}, {"role", role}, {"ok", true}, {"joined", true},
+  ChildResult c;
+  c.role = role;
+  c.transport = "TCP";
+  c.pid = 11;
+  c.report = Json{{"event", "report"}, {"role", role}, {"ok", true}, {"joined", true}, {"playerVar", true},
                   {"calls", {{"made", 10}, {"answered", 10}, {"rttMs", {1.0, 2.0, 3.0}}}},
                   {"objects", 1}, {"moves", {{"made", 4}}},
                   {"seen", {{"moves", seen}, {"bitExact", seen}, {"lagFrames", {1, 2, 3}}}},
