@@ -105,7 +105,11 @@ function(brennick_test src)
   target_link_libraries(${tname_full} PRIVATE ${ARGN} GTest::gmock GTest::gtest_main brennick_options)
   target_compile_definitions(${tname_full} PRIVATE
     BRENNICK_SOURCE_DIR="${BRENNICK_ROOT}" BRENNICK_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # A caller may set BRENNICK_TEST_TIMEOUT (seconds) for a long test.
   set(props TIMEOUT 300)
+  if(DEFINED BRENNICK_TEST_TIMEOUT)
+    set(props TIMEOUT ${BRENNICK_TEST_TIMEOUT})
+  endif()
   if(labels)
     # Several labels travel as one comma-joined label: ctest's -L and -LE
     # match label regexes, so "concurrency,no-sanitizer" answers to both.
@@ -119,3 +123,52 @@ function(brennick_test src)
     PROPERTIES ${props})
 endfunction()
 include(${CMAKE_CURRENT_LIST_DIR}/Bindgen.cmake)
+
+# brennick_module_host(host [LIBS name...] [ALL_LIBRARIES])
+# Makes `host` a program that loads game-logic modules: the libraries named
+# (brennick_<name>; ALL_LIBRARIES gives every one of BRENNICK_LIBRARIES) are
+# linked whole, between --whole-archive and --no-whole-archive, and exported
+# (ENABLE_EXPORTS), so a module links no library and binds to the host's
+# single copies. Hosts may be declared before the later folders are added:
+# the link step runs at the end of the top-level configure.
+function(brennick_module_host host)
+  cmake_parse_arguments(ARG "ALL_LIBRARIES" "" "LIBS" ${ARGN})
+  set_target_properties(${host} PROPERTIES ENABLE_EXPORTS ON)
+  set_property(TARGET ${host} PROPERTY BRENNICK_HOST_LIBS ${ARG_LIBS})
+  set_property(TARGET ${host} PROPERTY BRENNICK_HOST_ALL ${ARG_ALL_LIBRARIES})
+  get_property(hosts GLOBAL PROPERTY BRENNICK_MODULE_HOSTS)
+  if(NOT hosts)
+    cmake_language(DEFER DIRECTORY ${BRENNICK_ROOT} CALL brennick_link_module_hosts)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY BRENNICK_MODULE_HOSTS ${host})
+endfunction()
+
+# The deferred link step of every module host. Dependents come first on the
+# link line, the order BRENNICK_LIBRARIES holds reversed.
+function(brennick_link_module_hosts)
+  get_property(hosts GLOBAL PROPERTY BRENNICK_MODULE_HOSTS)
+  foreach(host ${hosts})
+    get_property(libs TARGET ${host} PROPERTY BRENNICK_HOST_LIBS)
+    get_property(all TARGET ${host} PROPERTY BRENNICK_HOST_ALL)
+    if(all)
+      set(libs ${BRENNICK_LIBRARIES})
+    endif()
+    set(ordered "")
+    foreach(lib ${BRENNICK_LIBRARIES})
+      if(lib IN_LIST libs)
+        list(PREPEND ordered ${lib})
+      endif()
+    endforeach()
+    foreach(lib ${libs})
+      if(NOT lib IN_LIST ordered)
+        message(FATAL_ERROR "brennick_module_host(${host}): no library named ${lib}")
+      endif()
+    endforeach()
+    set(files "")
+    foreach(lib ${ordered})
+      list(APPEND files "$<TARGET_FILE:brennick_${lib}>")
+      target_link_libraries(${host} PRIVATE brennick_${lib})
+    endforeach()
+    target_link_options(${host} PRIVATE "LINKER:--whole-archive" ${files} "LINKER:--no-whole-archive")
+  endforeach()
+endfunction()

@@ -1,18 +1,27 @@
-// The launcher demo. By default it builds a sample resource set in a
-// temporary folder (the two sample game-logic modules in a hot-update
-// bundle with three supplement blobs and "gameentry.tmpl", four
+// The demo host. By default it builds a sample resource set in a temporary
+// folder (the demo's game module and the sample firstpass module in a
+// hot-update bundle with three supplement blobs and "gameentry.tmpl", four
 // first-install bundles, all signed with a key pair made for this run, and
 // "VersionFile.bytes"), serves it on loopback, and runs the launcher at
 // 60 Hz on the real clock through the version check, the downloads and the
-// hand-over, printing the form's text as it changes. It exits 0 once the
-// game entry took over and the form removed itself; 1 on an error line or
-// past the time limit; 2 for bad options. It ends with a short summary in
-// English. The temporary folder is made afresh by mkdtemp and removed at
-// exit. Options: see kUsage (the end-to-end tests use them to point it at
-// their own server).
+// hand-over, printing the form's text as it changes. The game module then
+// runs its session (a server process and client processes, each this
+// program again in a child role) and the run ends with the session's exit
+// code. A module that starts no session (the launcher's sample module) ends
+// the run once the form removed itself, with a short launcher summary.
+// Exit status: 0 success; 1 an error line, a failed session or the time
+// limit; 2 bad options. The temporary folder is made afresh by mkdtemp and
+// removed at exit. Options: see kUsage (the end-to-end tests use them to
+// point it at their own server).
+//
+// In a child role stdout carries only the role's JSON lines: the host's own
+// lines go to stderr, with the console echo, and the world ends when stdin
+// ends (the role watches it).
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -25,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "examples/launch_options.h"
 #include "launcher/first_scene.h"
 #include "launcher/launcher_settings_file.h"
 #include "launcher/main_entry.h"
@@ -34,6 +44,7 @@
 #include "platform/engine/console.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/world.h"
+#include "server/server_types.h"
 
 #if BRENNICK_HAVE_TEST_SERVER
 #include "launcher/testdata/sample_resource_set.h"
@@ -54,6 +65,7 @@ struct Options {
   double timeLimit = 60;
   int32_t flushSize = 65536;
   bool quiet = false;
+  Demo::LaunchOptions launch;
 };
 
 constexpr const char* kUsage =
@@ -70,8 +82,25 @@ constexpr const char* kUsage =
     "  --time-limit SECONDS  give up after this many seconds, more than 0 (default 60)\n"
     "  --flush-size BYTES    bytes written to a work file between two flushes, 0 or more (default 65536)\n"
     "  --quiet               do not echo the engine console\n"
+    "  --tcp-clients N       client processes over TCP, 0 or more (default 2)\n"
+    "  --rlp-clients N       client processes over reliable UDP, 0 or more (default 2)\n"
+    "  --session-seconds S   length of the clients' traffic, more than 0 (default 5)\n"
+    "  --scene NAME          the scene the clients join (default demo)\n"
+    "  --verbose             also show each child's log lines, prefixed with its role\n"
     "  --help                print this text\n"
-    "exit status: 0 the game logic took over, 1 an error line or the time limit, 2 bad options\n";
+    "child roles (the demo starts itself with these):\n"
+    "  --role ROLE           orchestrator (default), server or client\n"
+    "  --index N             a client's number within its transport, 0 or more\n"
+    "  --transport T         a client's transport: tcp or rlp\n"
+    "  --tcp-port P          the server's TCP port, 0 (none) to 65535\n"
+    "  --udp-port P          the server's UDP port, 0 (none) to 65535\n"
+    "  --child-prefix WORDS  words put before the program's path when it starts a child,\n"
+    "                        separated by \"|\" (an emulator and its options)\n"
+    "test only:\n"
+    "  --fail-role ROLE      make that role fail its check (server, tcp-client-0, rlp-client-1, ...)\n"
+    "  --summary-json        print the summary again as one JSON line\n"
+    "exit status: 0 the session passed (or the game logic took over, for a module without a\n"
+    "session), 1 an error line, a failed session or the time limit, 2 bad options\n";
 
 int Usage(const std::string& why) {
   std::fprintf(stderr, "brennick_demo: %s\n%s", why.c_str(), kUsage);
@@ -100,6 +129,9 @@ class DemoWatcher : public Engine::Script {
   bool hotfixDownloaded = false;
   double endTime = 0;
   std::string lastError;
+  // Set by the game module through its launch options.
+  bool sessionStarted = false;
+  int sessionResult = -1;
 
  protected:
   void OnUpdate() override {
@@ -126,7 +158,11 @@ class DemoWatcher : public Engine::Script {
         std::printf("[demo] %s\n", l.text.c_str());
       }
     }
-    if (tookOver_ && !scene.form) {
+    if (sessionResult >= 0) {
+      Finish(*world, sessionResult);
+      return;
+    }
+    if (tookOver_ && !scene.form && !sessionStarted) {
       std::printf("[demo] the form removed itself; start-up is complete after %.2f s\n", world->TimeAsDouble());
       Finish(*world, 0);
       return;
@@ -158,12 +194,18 @@ std::optional<Options> Parse(int argc, char** argv, int& error) {
       error = 0;
       return std::nullopt;
     }
-    if (a[i] == "--quiet") {
-      o.quiet = true;
+    if (a[i] == "--quiet" || a[i] == "--verbose" || a[i] == "--summary-json") {
+      if (a[i] == "--quiet") o.quiet = true;
+      if (a[i] == "--verbose") o.launch.verbose = true;
+      if (a[i] == "--summary-json") o.launch.summaryJson = true;
       continue;
     }
-    if (a[i] != "--source-url" && a[i] != "--public-key" && a[i] != "--writable" && a[i] != "--packaged" &&
-        a[i] != "--time-limit" && a[i] != "--flush-size") {
+    static const char* const kValued[] = {"--source-url", "--public-key",   "--writable",    "--packaged",
+                                          "--time-limit", "--flush-size",   "--role",        "--index",
+                                          "--transport",  "--tcp-port",     "--udp-port",    "--scene",
+                                          "--tcp-clients", "--rlp-clients", "--session-seconds", "--fail-role",
+                                          "--child-prefix"};
+    if (std::find(std::begin(kValued), std::end(kValued), a[i]) == std::end(kValued)) {
       error = Usage("unknown option " + a[i]);
       return std::nullopt;
     }
@@ -199,7 +241,54 @@ std::optional<Options> Parse(int argc, char** argv, int& error) {
       auto n = ParseNumber<int32_t>(v);
       if (!n || *n < 0) return bad("expected a whole number of bytes, 0 or more");
       o.flushSize = *n;
+    } else if (name == "--role") {
+      if (v == "orchestrator") {
+        o.launch.role = Demo::Role::Orchestrator;
+      } else if (v == "server") {
+        o.launch.role = Demo::Role::Server;
+      } else if (v == "client") {
+        o.launch.role = Demo::Role::Client;
+      } else {
+        return bad("expected orchestrator, server or client");
+      }
+    } else if (name == "--transport") {
+      if (v == "tcp") {
+        o.launch.transport = Demo::Transport::Tcp;
+      } else if (v == "rlp") {
+        o.launch.transport = Demo::Transport::Rlp;
+      } else {
+        return bad("expected tcp or rlp");
+      }
+    } else if (name == "--index" || name == "--tcp-clients" || name == "--rlp-clients") {
+      auto n = ParseNumber<int32_t>(v);
+      if (!n || *n < 0 || *n > 256) return bad("expected a whole number from 0 to 256");
+      (name == "--index" ? o.launch.index : name == "--tcp-clients" ? o.launch.tcpClients : o.launch.rlpClients) = *n;
+    } else if (name == "--tcp-port" || name == "--udp-port") {
+      auto n = ParseNumber<int32_t>(v);
+      if (!n || *n < 0 || *n > 65535) return bad("expected a port from 0 (none) to 65535");
+      (name == "--tcp-port" ? o.launch.tcpPort : o.launch.udpPort) = *n;
+    } else if (name == "--session-seconds") {
+      auto n = ParseNumber<double>(v);
+      if (!n || !(*n > 0) || *n > 3600) return bad("expected a number of seconds above 0, at most 3600");
+      o.launch.sessionSeconds = *n;
+    } else if (name == "--scene") {
+      if (v.empty() || v.size() > 64) return bad("expected a name of 1 to 64 bytes");
+      o.launch.scene = v;
+    } else if (name == "--fail-role") {
+      o.launch.failRole = v;
+    } else if (name == "--child-prefix") {
+      o.launch.childPrefix.clear();
+      for (size_t b = 0; b <= v.size();) {
+        size_t e = v.find('|', b);
+        if (e == std::string::npos) e = v.size();
+        if (e > b) o.launch.childPrefix.push_back(v.substr(b, e - b));
+        b = e + 1;
+      }
     }
+  }
+  if (o.launch.role != Demo::Role::Orchestrator && o.sourceUrl.empty()) {
+    error = Usage("a child role needs --source-url and --public-key");
+    return std::nullopt;
   }
   if (!o.sourceUrl.empty() && o.publicKey.empty()) {
     error = Usage("--source-url needs --public-key");
@@ -267,7 +356,32 @@ void PrintSummary(const DemoWatcher& w, const std::string& publicKeyHex) {
   std::printf("  Form texts: 正在下载 a/b = downloading bundle a of b; 正在加载资源 N%% = loading resources, N%%.\n");
 }
 
+Demo::LaunchOptions g_launch;
+
+}  // namespace
+
+// The module's way to its launch options (exported with the host).
+Demo::LaunchOptions& Demo::HostLaunchOptions() { return g_launch; }
+
+namespace {
+
+// In a child role stdout is for the role's JSON lines only: the host's
+// lines (and anything else that writes to stdout) go to stderr, and the
+// reports go to a stream on the real stdout.
+std::FILE* SplitChildOutput() {
+  std::fflush(stdout);
+  const int reports = ::dup(STDOUT_FILENO);
+  if (reports < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
+    throw Net::IOError("Cannot set up the report stream: " + std::string(std::strerror(errno)));
+  ::fcntl(reports, F_SETFD, FD_CLOEXEC);
+  std::FILE* f = ::fdopen(reports, "w");
+  if (f == nullptr) throw Net::IOError("Cannot open the report stream: " + std::string(std::strerror(errno)));
+  return f;
+}
+
 int Run(const Options& o) {
+  g_launch = o.launch;
+  if (g_launch.role != Demo::Role::Orchestrator) g_launch.reports = SplitChildOutput();
   TempFolder tempFolder;
   const fs::path temp = tempFolder.path;
 
@@ -292,7 +406,7 @@ int Run(const Options& o) {
     const auto keys = Net::Ed25519GenerateKeyPair();
     std::printf("[demo] building the sample resource set in %s\n", temp.string().c_str());
     auto set =
-        Sample::BuildResourceSet(temp / "set", BRENNICK_SAMPLE_GAME_MODULE, BRENNICK_SAMPLE_FIRSTPASS_MODULE, keys);
+        Sample::BuildResourceSet(temp / "set", BRENNICK_DEMO_GAME_MODULE, BRENNICK_SAMPLE_FIRSTPASS_MODULE, keys);
     for (const auto& [name, e] : set.map)
       std::printf("[demo]   %-30s %8llu bytes%s\n", name.c_str(), static_cast<unsigned long long>(e.Size),
                   e.IsFirstData ? "  (first install)" : "");
@@ -314,6 +428,13 @@ int Run(const Options& o) {
   fs::create_directories(config.packagedPath);
   config.echoConsole = !o.quiet;
   std::fflush(stdout);
+  g_launch.sourceUrl = *settings.SourceUrl;
+  g_launch.publicKey = publicKeyHex;
+  g_launch.writable = config.writablePath;
+  g_launch.packaged = config.packagedPath;
+  g_launch.timeLimit = o.timeLimit;
+  g_launch.hostArgs = {"--flush-size", std::to_string(o.flushSize)};
+  if (o.quiet) g_launch.hostArgs.push_back("--quiet");
 
   int result = 1;
   {
@@ -323,6 +444,8 @@ int Run(const Options& o) {
     watcher->timeLimit = o.timeLimit;
     watcher->scene = Main::BuildFirstScene(world, settings);
     DemoWatcher* w = watcher.Get();
+    g_launch.SessionStarted = [w] { w->sessionStarted = true; };
+    g_launch.SessionEnded = [w](int code) { w->sessionResult = code; };
     if (auto rm = Main::MainEntry::ResourceManager())
       rm->CheckVersionDownloadUpdate.Add([w](std::shared_ptr<BaseParams> p) {
         w->downloaded = p->IntParam2;
@@ -331,7 +454,10 @@ int Run(const Options& o) {
     world.RunPaced();
     result = watcher->result < 0 ? 1 : watcher->result;
     if (watcher->result < 0) watcher->result = result;
-    PrintSummary(*watcher, publicKeyHex);
+    // A session prints its own summary.
+    if (!watcher->sessionStarted) PrintSummary(*watcher, publicKeyHex);
+    g_launch.SessionStarted = nullptr;
+    g_launch.SessionEnded = nullptr;
   }
 #if BRENNICK_HAVE_TEST_SERVER
   if (server) server->Stop();
@@ -347,6 +473,9 @@ int main(int argc, char** argv) {
   auto o = Parse(argc, argv, error);
   if (!o) return error;
   try {
+    // The framework's modules first, in their order, so every process of a
+    // session has the same type indices.
+    Net::Server::ServerTypesModule();
     return Run(*o);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "brennick_demo: %s\n", e.what());

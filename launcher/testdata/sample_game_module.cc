@@ -6,9 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "launcher/main_entry.h"
-#include "launcher/sys_data_mgr.h"
-#include "platform/engine/console.h"
+#include "launcher/testdata/sample_entry_steps.h"
 #include "platform/engine/engine_types.h"
 #include "platform/engine/scene_object.h"
 #include "platform/hotupdate/module_abi.h"
@@ -24,30 +22,14 @@ class SampleGameEntry : public Engine::Script {
   std::shared_ptr<Engine::Component> Clone() const override { return std::make_shared<SampleGameEntry>(*this); }
 
  protected:
-  void OnStart() override {
-    Engine::Log("Sample.GameEntry: the game logic took over start-up");
-    if (auto data = Main::MainEntry::Data()) data->Dispatch(Main::SysDataMgr::EventName::PreloadBegin);
-  }
-  void OnUpdate() override {
-    auto data = Main::MainEntry::Data();
-    if (!data || step_ > kSteps) return;
-    ++step_;
-    // One frame per step, and one more showing 100% before the end.
-    if (step_ <= kSteps) {
-      const float p = static_cast<float>(step_) / static_cast<float>(kSteps);
-      data->Dispatch(Main::SysDataMgr::EventName::PreloadUpdate, Net::Object::Box(p));
-    } else {
-      data->Dispatch(Main::SysDataMgr::EventName::PreloadComplete);
-    }
-  }
+  void OnStart() override { steps_.Start(); }
+  void OnUpdate() override { steps_.Update(); }
 
  private:
-  static constexpr int kSteps = 4;
-  int step_ = 0;
+  Sample::EntrySteps steps_;
 };
 
 }  // namespace
-
 BRENNICK_MODULE_ENTRY(moduleName) {
   Engine::EngineTypesModule();
   Net::Registry::LoadModule(moduleName, [](Net::ModuleBuilder& m) {
