@@ -205,8 +205,8 @@ std::optional<std::string> WebRequest::GetResponseHeader(std::string_view name) 
 void WebRequest::Abort() {
   Detach();
   if (!IsDone() && !disposed_) {
-    result_ = WebResult::ConnectionError;
     error_ = "Request aborted";
+    result_.store(WebResult::ConnectionError, std::memory_order_release);
   }
 }
 
@@ -243,9 +243,9 @@ void WebRequest::SetResponseHeader(std::string name, std::string value) {
 
 void WebRequest::Complete(WebResult result, int64_t code, std::string error) {
   if (disposed_ || IsDone()) return;
-  result_ = result == WebResult::InProgress ? WebResult::ConnectionError : result;
   code_ = code;
   error_ = std::move(error);
+  result_.store(result == WebResult::InProgress ? WebResult::ConnectionError : result, std::memory_order_release);
 }
 
 }  // namespace Engine

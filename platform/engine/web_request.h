@@ -34,6 +34,7 @@
 //
 // Engine thread only.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -75,8 +76,10 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   // Starts the request; InvalidOperationError when already sent or disposed.
   void Send();
   bool IsSent() const noexcept { return sent_; }
-  bool IsDone() const noexcept { return result_ != WebResult::InProgress; }
-  WebResult Result() const noexcept { return result_; }
+  // Safe to poll from any thread: once true, the result, code, error and
+  // data are complete and no longer change.
+  bool IsDone() const noexcept { return Result() != WebResult::InProgress; }
+  WebResult Result() const noexcept { return result_.load(std::memory_order_acquire); }
   // Empty on success.
   const std::string& Error() const noexcept { return error_; }
   // The status of the final response; 0 before one arrived.
@@ -138,7 +141,7 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   int32_t timeout_ = 0;
   bool sent_ = false;
   bool disposed_ = false;
-  WebResult result_ = WebResult::InProgress;
+  std::atomic<WebResult> result_{WebResult::InProgress};
   int64_t code_ = 0;
   std::string error_;
   std::vector<uint8_t> data_;

@@ -408,3 +408,29 @@ TEST_F(WebRequestTest, TransferThreadUserAgentAndEmptyFiles) {
 #else
 TEST(WebRequestTest, NeedsTheTestServer) { GTEST_SKIP() << "no test resource server in this build"; }
 #endif
+
+namespace Engine {
+namespace {
+
+// Another thread may poll a request that the engine thread completes; once
+// done, what the completion wrote is visible to it.
+TEST(WebRequestPolling, ACompletionSeenOnAnotherThreadCarriesItsFields) {
+  for (int round = 0; round < 20; ++round) {
+    auto request = WebRequest::Get("http://127.0.0.1:9/never-sent");
+    int64_t code = -1;
+    std::string error;
+    std::thread poller([&] {
+      while (!request->IsDone()) std::this_thread::yield();
+      code = request->ResponseCode();
+      error = request->Error();
+    });
+    request->Complete(WebResult::ProtocolError, 404, "HTTP/1.1 404 Not Found");
+    poller.join();
+    EXPECT_EQ(code, 404);
+    EXPECT_EQ(error, "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(request->Result(), WebResult::ProtocolError);
+  }
+}
+
+}  // namespace
+}  // namespace Engine
