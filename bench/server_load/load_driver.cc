@@ -8,7 +8,11 @@
 //
 //   load_driver [--server PATH] [--prefix EMULATOR] [--connections N]
 //               [--seconds S] [--transports tcp,iocp,asio,enet] [--threads N]
-//               [--io-threads N] [--payload BYTES]
+//               [--io-threads N] [--payload BYTES] [--steps N,N,...]
+//
+// --steps runs every transport at each connection count in turn (rising
+// counts, e.g. 100,1000,10000) and prints the ratios per count; without it
+// the one count is --connections.
 //
 // Exit status 0 only when, on every transport of ours, every connection
 // identified and logged in, every echo came back byte-exact and the server
@@ -41,6 +45,7 @@ struct Options {
   std::string server, prefix;
   int connections = 1000, seconds = 5, threads = 2, ioThreads = 2, payload = 32;
   std::vector<std::string> transports{"tcp", "iocp", "asio", "enet"};
+  std::vector<int> steps;
 };
 
 struct ProcStat {
@@ -188,36 +193,8 @@ Result RunOne(const Options& o, const std::string& transport) {
   return result;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options o;
-  o.server = Net::ChildProcess::ExecutablePath();
-  o.server = o.server.substr(0, o.server.rfind('/') + 1) + "load_server";
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string k = argv[i], v = argv[i + 1];
-    if (k == "--server") o.server = v;
-    if (k == "--prefix") o.prefix = v;
-    if (k == "--connections") o.connections = std::atoi(v.c_str());
-    if (k == "--seconds") o.seconds = std::atoi(v.c_str());
-    if (k == "--transports") o.transports = Split(v);
-    if (k == "--threads") o.threads = std::atoi(v.c_str());
-    if (k == "--io-threads") o.ioThreads = std::atoi(v.c_str());
-    if (k == "--payload") o.payload = std::atoi(v.c_str());
-  }
-  rlimit r{};
-  if (::getrlimit(RLIMIT_NOFILE, &r) == 0) {
-    if (r.rlim_cur < r.rlim_max) {
-      r.rlim_cur = r.rlim_max;
-      ::setrlimit(RLIMIT_NOFILE, &r);
-    }
-    const auto room = static_cast<long>(r.rlim_cur) - 64;
-    if (o.connections > room) {
-      std::printf("descriptor limit %ld: connections scaled down from %d to %ld\n", static_cast<long>(r.rlim_cur),
-                  o.connections, room);
-      o.connections = static_cast<int>(room);
-    }
-  }
+// Every transport at one connection count, then the ratios at that count.
+bool RunStep(const Options& o) {
   std::printf("load test: %d connections, %d s echo, %d-byte payloads, server threads %d, I/O threads %d\n",
               o.connections, o.seconds, o.payload, o.threads, o.ioThreads);
   bool ok = true;
@@ -236,21 +213,63 @@ int main(int argc, char** argv) {
   if (results.count("asio") && results["asio"].ran && results["asio"].bytesPerSecond > 0) {
     for (const auto& t : {"tcp", "iocp"}) {
       if (!results.count(t) || !results[t].ran) continue;
-      std::printf("ratio %s / asio echo bytes/s: %.2f (target at least 0.80)\n", t,
+      std::printf("at %d: ratio %s / asio echo bytes/s: %.2f (target at least 0.80)\n", o.connections, t,
                   results[t].bytesPerSecond / results["asio"].bytesPerSecond);
     }
   }
   if (results.count("enet") && results["enet"].ran && results["enet"].messagesPerSecond > 0) {
     for (const auto& t : {"tcp", "iocp"}) {
       if (!results.count(t) || !results[t].ran) continue;
-      std::printf("ratio %s / enet echo messages/s: %.2f (target at least 2.00)\n", t,
+      std::printf("at %d: ratio %s / enet echo messages/s: %.2f (target at least 2.00)\n", o.connections, t,
                   results[t].messagesPerSecond / results["enet"].messagesPerSecond);
     }
   }
   for (const auto& t : {"tcp", "iocp"}) {
     if (results.count(t) && results[t].ran)
-      std::printf("memory %s: %.0f bytes per idle connection (target at most 16384)\n", t,
+      std::printf("at %d: memory %s: %.0f bytes per idle connection (target at most 16384)\n", o.connections, t,
                   results[t].perConnectionBytes);
+  }
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  o.server = Net::ChildProcess::ExecutablePath();
+  o.server = o.server.substr(0, o.server.rfind('/') + 1) + "load_server";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string k = argv[i], v = argv[i + 1];
+    if (k == "--server") o.server = v;
+    if (k == "--prefix") o.prefix = v;
+    if (k == "--connections") o.connections = std::atoi(v.c_str());
+    if (k == "--seconds") o.seconds = std::atoi(v.c_str());
+    if (k == "--transports") o.transports = Split(v);
+    if (k == "--threads") o.threads = std::atoi(v.c_str());
+    if (k == "--io-threads") o.ioThreads = std::atoi(v.c_str());
+    if (k == "--payload") o.payload = std::atoi(v.c_str());
+    if (k == "--steps")
+      for (const auto& n : Split(v)) o.steps.push_back(std::atoi(n.c_str()));
+  }
+  if (o.steps.empty()) o.steps.push_back(o.connections);
+  rlimit r{};
+  if (::getrlimit(RLIMIT_NOFILE, &r) == 0) {
+    if (r.rlim_cur < r.rlim_max) {
+      r.rlim_cur = r.rlim_max;
+      ::setrlimit(RLIMIT_NOFILE, &r);
+    }
+    const auto room = static_cast<long>(r.rlim_cur) - 64;
+    for (int& n : o.steps) {
+      if (n <= room) continue;
+      std::printf("descriptor limit %ld: connections scaled down from %d to %ld\n", static_cast<long>(r.rlim_cur), n,
+                  room);
+      n = static_cast<int>(room);
+    }
+  }
+  bool ok = true;
+  for (const int count : o.steps) {
+    o.connections = count;
+    ok = RunStep(o) && ok;
   }
   std::printf("load test %s\n", ok ? "passed its counts" : "FAILED its counts");
   return ok ? 0 : 1;
