@@ -262,6 +262,7 @@ bool RunStep(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // the per-second lines as they come, also into a file
   Options o;
   o.server = Net::ChildProcess::ExecutablePath();
   o.server = o.server.substr(0, o.server.rfind('/') + 1) + "load_server";
