@@ -8,7 +8,15 @@
 //
 //   load_driver [--server PATH] [--prefix EMULATOR] [--connections N]
 //               [--seconds S] [--transports tcp,iocp,asio,enet] [--threads N]
-//               [--io-threads N] [--payload BYTES]
+//               [--io-threads N] [--payload BYTES] [--steps N,N,...]
+//               [--scenarios echo,rpc]
+//
+// Scenarios: "echo", raw messages echoed byte for byte; "rpc", calls of a
+// server method by hash (command 2) answered by a call by hash (ours only).
+//
+// --steps runs every transport at each connection count in turn (rising
+// counts, e.g. 100,1000,10000) and prints the ratios per count; without it
+// the one count is --connections.
 //
 // Exit status 0 only when, on every transport of ours, every connection
 // identified and logged in, every echo came back byte-exact and the server
@@ -26,7 +34,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/server_load/load_rpc.h"
 #include "platform/process/child_process.h"
+#include "server/server_types.h"
 #include "server/testdata/wire_driver.h"
 
 #ifdef BRENNICK_HAVE_ENET
@@ -41,6 +51,8 @@ struct Options {
   std::string server, prefix;
   int connections = 1000, seconds = 5, threads = 2, ioThreads = 2, payload = 32;
   std::vector<std::string> transports{"tcp", "iocp", "asio", "enet"};
+  std::vector<int> steps;
+  bool echo = true, rpc = true;
 };
 
 struct ProcStat {
@@ -84,7 +96,7 @@ std::vector<std::string> Split(const std::string& s) {
 
 struct Result {
   bool ran = false, ok = false;
-  double bytesPerSecond = 0, messagesPerSecond = 0, perConnectionBytes = 0;
+  double bytesPerSecond = 0, messagesPerSecond = 0, perConnectionBytes = 0, rpcPerSecond = 0;
 };
 
 Result RunOne(const Options& o, const std::string& transport) {
@@ -160,25 +172,38 @@ Result RunOne(const Options& o, const std::string& transport) {
               "threads %ld\n",
               transport.c_str(), before.rssKiB, held.rssKiB, static_cast<long long>(st.loggedIn),
               result.perConnectionBytes, held.threads);
-  int64_t lastAnswered = 0;
-  double lastCpu = held.cpuSeconds;
-  const bool echoed = driver.Echo(std::chrono::seconds(o.seconds), 10s, [&](const Net::Testing::WireStats& s) {
-    const ProcStat now = Read(child.Pid());
-    std::printf("%s: %lld msg/s, %lld B/s each way, RSS %ld KiB, CPU %.0f%%, threads %ld\n", transport.c_str(),
-                static_cast<long long>(s.answered - lastAnswered),
-                static_cast<long long>((s.answered - lastAnswered) * o.payload), now.rssKiB,
-                (now.cpuSeconds - lastCpu) * 100.0, now.threads);
-    lastAnswered = s.answered;
-    lastCpu = now.cpuSeconds;
-  });
-  result.messagesPerSecond = static_cast<double>(st.answered) / o.seconds;
-  result.bytesPerSecond = result.messagesPerSecond * o.payload;
-  std::printf("%s: echo %.0f msg/s, %.0f payload B/s; rtt p50 %.0f us, p99 %.0f us, p99.9 %.0f us; sent %lld, "
-              "answered %lld, wrong %lld\n",
-              transport.c_str(), result.messagesPerSecond, result.bytesPerSecond,
-              Net::Testing::Percentile(st.rttUs, 0.5), Net::Testing::Percentile(st.rttUs, 0.99),
-              Net::Testing::Percentile(st.rttUs, 0.999), static_cast<long long>(st.sent),
-              static_cast<long long>(st.answered), static_cast<long long>(st.wrong));
+  // One closed-loop phase (raw echo or call by hash): one line a second, then its summary.
+  const auto phase = [&](const char* name, double& perSecond) {
+    int64_t lastAnswered = 0;
+    double lastCpu = Read(child.Pid()).cpuSeconds;
+    const bool answered = driver.Echo(std::chrono::seconds(o.seconds), 10s, [&](const Net::Testing::WireStats& s) {
+      const ProcStat now = Read(child.Pid());
+      std::printf("%s %s: %lld msg/s, %lld B/s each way, RSS %ld KiB, CPU %.0f%%, threads %ld\n", transport.c_str(),
+                  name, static_cast<long long>(s.answered - lastAnswered),
+                  static_cast<long long>((s.answered - lastAnswered) * o.payload), now.rssKiB,
+                  (now.cpuSeconds - lastCpu) * 100.0, now.threads);
+      lastAnswered = s.answered;
+      lastCpu = now.cpuSeconds;
+    });
+    perSecond = static_cast<double>(st.answered) / o.seconds;
+    std::printf("%s %s: %.0f msg/s; rtt p50 %.0f us, p99 %.0f us, p99.9 %.0f us; sent %lld, answered %lld, wrong %lld\n",
+                transport.c_str(), name, perSecond, Net::Testing::Percentile(st.rttUs, 0.5),
+                Net::Testing::Percentile(st.rttUs, 0.99), Net::Testing::Percentile(st.rttUs, 0.999),
+                static_cast<long long>(st.sent), static_cast<long long>(st.answered), static_cast<long long>(st.wrong));
+    return answered;
+  };
+  bool echoed = true;
+  if (o.echo) {
+    echoed = phase("echo", result.messagesPerSecond);
+    result.bytesPerSecond = result.messagesPerSecond * o.payload;
+    std::printf("%s echo: %.0f payload B/s each way\n", transport.c_str(), result.bytesPerSecond);
+  }
+  // The peers speak raw echo only.
+  if (o.rpc && transport != "asio") {
+    driver.ResetTraffic();
+    driver.UseRpc(Net::Bench::kPingHash, Net::Bench::kPongHash);
+    echoed = phase("rpc", result.rpcPerSecond) && echoed;
+  }
   driver.CloseAll();
   child.CloseStdin();
   auto exit = child.Wait(20s);
@@ -188,36 +213,8 @@ Result RunOne(const Options& o, const std::string& transport) {
   return result;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options o;
-  o.server = Net::ChildProcess::ExecutablePath();
-  o.server = o.server.substr(0, o.server.rfind('/') + 1) + "load_server";
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string k = argv[i], v = argv[i + 1];
-    if (k == "--server") o.server = v;
-    if (k == "--prefix") o.prefix = v;
-    if (k == "--connections") o.connections = std::atoi(v.c_str());
-    if (k == "--seconds") o.seconds = std::atoi(v.c_str());
-    if (k == "--transports") o.transports = Split(v);
-    if (k == "--threads") o.threads = std::atoi(v.c_str());
-    if (k == "--io-threads") o.ioThreads = std::atoi(v.c_str());
-    if (k == "--payload") o.payload = std::atoi(v.c_str());
-  }
-  rlimit r{};
-  if (::getrlimit(RLIMIT_NOFILE, &r) == 0) {
-    if (r.rlim_cur < r.rlim_max) {
-      r.rlim_cur = r.rlim_max;
-      ::setrlimit(RLIMIT_NOFILE, &r);
-    }
-    const auto room = static_cast<long>(r.rlim_cur) - 64;
-    if (o.connections > room) {
-      std::printf("descriptor limit %ld: connections scaled down from %d to %ld\n", static_cast<long>(r.rlim_cur),
-                  o.connections, room);
-      o.connections = static_cast<int>(room);
-    }
-  }
+// Every transport at one connection count, then the ratios at that count.
+bool RunStep(const Options& o) {
   std::printf("load test: %d connections, %d s echo, %d-byte payloads, server threads %d, I/O threads %d\n",
               o.connections, o.seconds, o.payload, o.threads, o.ioThreads);
   bool ok = true;
@@ -236,21 +233,77 @@ int main(int argc, char** argv) {
   if (results.count("asio") && results["asio"].ran && results["asio"].bytesPerSecond > 0) {
     for (const auto& t : {"tcp", "iocp"}) {
       if (!results.count(t) || !results[t].ran) continue;
-      std::printf("ratio %s / asio echo bytes/s: %.2f (target at least 0.80)\n", t,
+      std::printf("at %d: ratio %s / asio echo bytes/s: %.2f (target at least 0.80)\n", o.connections, t,
                   results[t].bytesPerSecond / results["asio"].bytesPerSecond);
     }
   }
   if (results.count("enet") && results["enet"].ran && results["enet"].messagesPerSecond > 0) {
     for (const auto& t : {"tcp", "iocp"}) {
       if (!results.count(t) || !results[t].ran) continue;
-      std::printf("ratio %s / enet echo messages/s: %.2f (target at least 2.00)\n", t,
+      std::printf("at %d: ratio %s / enet echo messages/s: %.2f (target at least 2.00)\n", o.connections, t,
                   results[t].messagesPerSecond / results["enet"].messagesPerSecond);
     }
   }
   for (const auto& t : {"tcp", "iocp"}) {
+    if (results.count(t) && results[t].ran && results[t].rpcPerSecond > 0 && results.count("asio") &&
+        results["asio"].ran && results["asio"].messagesPerSecond > 0)
+      std::printf("at %d: %s calls by hash %.0f/s against asio echo %.0f msg/s: %.2f\n", o.connections, t,
+                  results[t].rpcPerSecond, results["asio"].messagesPerSecond,
+                  results[t].rpcPerSecond / results["asio"].messagesPerSecond);
+  }
+  for (const auto& t : {"tcp", "iocp"}) {
     if (results.count(t) && results[t].ran)
-      std::printf("memory %s: %.0f bytes per idle connection (target at most 16384)\n", t,
+      std::printf("at %d: memory %s: %.0f bytes per idle connection (target at most 16384)\n", o.connections, t,
                   results[t].perConnectionBytes);
+  }
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // the per-second lines as they come, also into a file
+  Options o;
+  o.server = Net::ChildProcess::ExecutablePath();
+  o.server = o.server.substr(0, o.server.rfind('/') + 1) + "load_server";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string k = argv[i], v = argv[i + 1];
+    if (k == "--server") o.server = v;
+    if (k == "--prefix") o.prefix = v;
+    if (k == "--connections") o.connections = std::atoi(v.c_str());
+    if (k == "--seconds") o.seconds = std::atoi(v.c_str());
+    if (k == "--transports") o.transports = Split(v);
+    if (k == "--threads") o.threads = std::atoi(v.c_str());
+    if (k == "--io-threads") o.ioThreads = std::atoi(v.c_str());
+    if (k == "--payload") o.payload = std::atoi(v.c_str());
+    if (k == "--scenarios") {
+      const auto names = Split(v);
+      o.echo = std::find(names.begin(), names.end(), "echo") != names.end();
+      o.rpc = std::find(names.begin(), names.end(), "rpc") != names.end();
+    }
+    if (k == "--steps")
+      for (const auto& n : Split(v)) o.steps.push_back(std::atoi(n.c_str()));
+  }
+  if (o.steps.empty()) o.steps.push_back(o.connections);
+  Net::Server::ServerTypesModule();  // the value types the calls carry
+  rlimit r{};
+  if (::getrlimit(RLIMIT_NOFILE, &r) == 0) {
+    if (r.rlim_cur < r.rlim_max) {
+      r.rlim_cur = r.rlim_max;
+      ::setrlimit(RLIMIT_NOFILE, &r);
+    }
+    const auto room = static_cast<long>(r.rlim_cur) - 64;
+    for (int& n : o.steps) {
+      if (n <= room) continue;
+      std::printf("descriptor limit %ld: connections scaled down from %d to %ld\n", static_cast<long>(r.rlim_cur), n,
+                  room);
+      n = static_cast<int>(room);
+    }
+  }
+  bool ok = true;
+  for (const int count : o.steps) {
+    o.connections = count;
+    ok = RunStep(o) && ok;
   }
   std::printf("load test %s\n", ok ? "passed its counts" : "FAILED its counts");
   return ok ? 0 : 1;

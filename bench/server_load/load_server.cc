@@ -2,6 +2,7 @@
 // (TcpServer, TcpServerIocp), the asio peer with the same framing, or the
 // ENet peer (reliable-channel echo), on
 // 127.0.0.1 port 0. It echoes every raw message of a logged-in player,
+// answers each call of Ping (by hash, command 2) with a call of Pong by hash,
 // writes "READY <port>" on stdout once it listens, and closes and exits 0
 // when its stdin ends.
 //
@@ -16,7 +17,11 @@
 #include <span>
 #include <string>
 
+#include "bench/server_load/load_rpc.h"
+#include "net/rpc/rpc_mark.h"
+#include "platform/reflection/registry.h"
 #include "server/server_settings.h"
+#include "server/server_types.h"
 #include "server/tcp_server.h"
 #include "server/tcp_server_iocp.h"
 
@@ -43,8 +48,23 @@ void WaitForStdinEnd() {
   }
 }
 
+// Ping(seq) answers its caller with Pong(seq), both by hash.
+struct PingService {
+  Net::Server::ServerCore* server = nullptr;
+  void Ping(std::shared_ptr<Net::Server::NetPlayer> p, int32_t seq) {
+    Net::Array<Net::Object> pars(1);
+    pars[0] = Net::Object::Box(seq);
+    server->Send(p, Net::Share::RpcHash(Net::Bench::kPongHash), std::move(pars));
+  }
+};
+
 template <class Server>
 int RunOurs(int threads) {
+  Net::Server::ServerTypesModule();
+  Net::Registry::LoadModule("LoadServer", [](Net::ModuleBuilder& m) {
+    m.Type<PingService>("LoadServer.PingService")
+        .Method("Ping", &PingService::Ping, Net::Share::RPC{Net::Share::NetCmd::SafeCall, Net::Bench::kPingHash});
+  });
   Server server;
   server.MaxThread = threads;
   server.OnlineLimit = 1000000;
@@ -53,6 +73,9 @@ int RunOurs(int threads) {
                 Net::Array<uint8_t>::FromSpan(
                     std::span<const uint8_t>(m.buffer.data() + m.index, static_cast<size_t>(m.count))));
   });
+  auto ping = std::make_shared<PingService>();
+  ping->server = &server;
+  server.AddRpc(ping);
   server.Start(0);
   std::printf("READY %u\n", static_cast<unsigned>(server.LocalPort()));
   std::fflush(stdout);

@@ -9,9 +9,13 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <span>
 
+#include "net/protocol/frame_codec.h"
 #include "net/testdata/test_client.h"
 #include "serialize/net_cmd.h"
+#include "serialize/net_convert.h"
+#include "serialize/rpc_model.h"
 
 namespace Net::Testing {
 
@@ -86,6 +90,7 @@ void WireDriver::OnFrame(Conn& c, const uint8_t* body, size_t size) {
   // Entries: kind, cmd, compact length, payload.
   size_t pos = 0;
   while (pos + 3 <= size) {
+    const uint8_t kind = body[pos];
     const uint8_t cmd = body[pos + 1];
     const size_t n = body[pos + 2];
     pos += 3;
@@ -109,10 +114,10 @@ void WireDriver::OnFrame(Conn& c, const uint8_t* body, size_t size) {
       }
       continue;
     }
-    if (cmd != Net::Share::NetCmd::OtherCmd || c.state != Conn::Ready || !c.inFlight) continue;
-    bool match = len == static_cast<uint64_t>(payloadBytes_);
-    for (int k = 0; match && k < 8; ++k) match = payload[k] == static_cast<uint8_t>(c.seq >> (8 * k));
-    for (size_t k = 8; match && k < len; ++k) match = payload[k] == static_cast<uint8_t>(k);
+    if (c.state != Conn::Ready || !c.inFlight) continue;
+    // Raw echoes come back as raw messages, calls as 'D' entries.
+    if (rpcHash_ == 0 ? cmd != Net::Share::NetCmd::OtherCmd : kind != Net::Share::EntryKindRpc) continue;
+    const bool match = MatchesReply(c, payload, len);
     c.inFlight = false;
     if (match) {
       ++stats_.answered;
@@ -124,12 +129,40 @@ void WireDriver::OnFrame(Conn& c, const uint8_t* body, size_t size) {
   }
 }
 
+bool WireDriver::MatchesReply(const Conn& c, const uint8_t* payload, uint64_t len) const {
+  if (rpcHash_ != 0) {
+    const auto bytes = Net::Array<uint8_t>::FromSpan(std::span<const uint8_t>(payload, static_cast<size_t>(len)));
+    const auto data = Net::Serialize::NetConvert::Deserialize(bytes, 0, static_cast<int32_t>(len));
+    if (data.error || data.hash != replyHash_ || data.pars.IsNull() || data.pars.Length() != 1) return false;
+    const auto seq = data.pars[0].As<int32_t>();
+    return seq && *seq == static_cast<int32_t>(c.seq);
+  }
+  bool match = len == static_cast<uint64_t>(payloadBytes_);
+  for (int k = 0; match && k < 8; ++k) match = payload[k] == static_cast<uint8_t>(c.seq >> (8 * k));
+  for (size_t k = 8; match && k < len; ++k) match = payload[k] == static_cast<uint8_t>(k);
+  return match;
+}
+
+void WireDriver::ResetTraffic() {
+  stats_.sent = stats_.answered = stats_.wrong = stats_.bytesOut = 0;
+  stats_.rttUs.clear();
+}
+
 void WireDriver::SendEcho(Conn& c) {
-  std::vector<uint8_t> payload(static_cast<size_t>(payloadBytes_));
   ++c.seq;
-  for (int k = 0; k < 8; ++k) payload[k] = static_cast<uint8_t>(c.seq >> (8 * k));
-  for (size_t k = 8; k < payload.size(); ++k) payload[k] = static_cast<uint8_t>(k);
-  const auto frame = BuildFrame({{false, Net::Share::NetCmd::OtherCmd, std::move(payload)}});
+  Net::Array<uint8_t> frame;
+  if (rpcHash_ != 0) {
+    Net::Array<Net::Object> pars(1);
+    pars[0] = Net::Object::Box(static_cast<int32_t>(c.seq));
+    const auto body = Net::Serialize::NetConvert::Serialize(
+        Net::Share::RPCModel(Net::Share::NetCmd::SafeCall, Net::Share::RpcHash(rpcHash_), std::move(pars)));
+    frame = BuildFrame({{true, Net::Share::NetCmd::SafeCall, std::vector<uint8_t>(body.data(), body.data() + body.Length())}});
+  } else {
+    std::vector<uint8_t> payload(static_cast<size_t>(payloadBytes_));
+    for (int k = 0; k < 8; ++k) payload[k] = static_cast<uint8_t>(c.seq >> (8 * k));
+    for (size_t k = 8; k < payload.size(); ++k) payload[k] = static_cast<uint8_t>(k);
+    frame = BuildFrame({{false, Net::Share::NetCmd::OtherCmd, std::move(payload)}});
+  }
   c.out.insert(c.out.end(), frame.data(), frame.data() + frame.Length());
   c.inFlight = true;
   c.sentAt = Clock::now();

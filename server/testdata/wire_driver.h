@@ -3,7 +3,7 @@
 // thread, over an epoll set (Net::Poller) of non-blocking sockets. Each
 // connection sends the hello, waits for the identify reply, logs in with
 // one raw request (the server answers with the identify reply again), and
-// then echoes: one raw message in flight at a time, each carrying its
+// then echoes (or calls by hash): one message in flight at a time, each carrying its
 // sequence number, answered byte for byte. The load program and soak tests
 // drive servers with it. Every loop is bounded by a deadline.
 //
@@ -51,6 +51,15 @@ class WireDriver {
   bool Echo(std::chrono::milliseconds duration, std::chrono::milliseconds drain,
             const std::function<void(const WireStats&)>& onSecond = {});
   void CloseAll();
+  // From here on each request is a call by `callHash` (command 2) with the
+  // sequence number as its one int32 parameter, answered by a call by
+  // `replyHash` with the same number, instead of a raw echo.
+  void UseRpc(uint16_t callHash, uint16_t replyHash) noexcept {
+    rpcHash_ = callHash;
+    replyHash_ = replyHash;
+  }
+  // Zeroes the request counters and round trips (between scenarios).
+  void ResetTraffic();
 
   const WireStats& Stats() const noexcept { return stats_; }
   int Live() const noexcept;
@@ -61,6 +70,7 @@ class WireDriver {
   void OnReady(Conn& c, uint32_t events);
   void OnFrame(Conn& c, const uint8_t* body, size_t size);
   void SendEcho(Conn& c);
+  bool MatchesReply(const Conn& c, const uint8_t* payload, uint64_t len) const;
   void Fail(Conn& c);
   void Pump(int timeoutMs);
 
@@ -69,6 +79,7 @@ class WireDriver {
   Net::Poller poller_;
   std::vector<std::unique_ptr<Conn>> conns_;
   bool echoing_ = false;
+  uint16_t rpcHash_ = 0, replyHash_ = 0;
   WireStats stats_;
 };
 
