@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "components/component_types.h"
+#include "examples/testdata/emulator_words.h"
 #include "platform/process/child_process.h"
 #include "server/server_settings.h"
 #include "server/server_types.h"
@@ -22,20 +23,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<std::string> EmulatorWords() {
-  std::vector<std::string> words;
-  const std::string e = BRENNICK_EMULATOR;
-  for (size_t b = 0; !e.empty() && b <= e.size();) {
-    size_t end = e.find('|', b);
-    if (end == std::string::npos) end = e.size();
-    if (end > b) words.push_back(e.substr(b, end - b));
-    b = end + 1;
-  }
-  return words;
-}
-
 std::unique_ptr<Net::ChildProcess> StartPeer(int32_t port) {
-  std::vector<std::string> argv = EmulatorWords();
+  std::vector<std::string> argv = DemoTesting::EmulatorWords();
   if (!argv.empty()) argv.insert(argv.begin(), "/usr/bin/env");
   argv.push_back(BRENNICK_SCENE_PEER_PATH);
   argv.push_back(std::to_string(port));
