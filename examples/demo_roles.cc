@@ -42,6 +42,7 @@
 #include <nlohmann/json.hpp>
 
 #include "components/client_manager.h"
+#include "components/command.h"
 #include "components/network_object.h"
 #include "components/network_scene_manager.h"
 #include "components/network_transform.h"
@@ -286,7 +287,10 @@ class ClientRole final : public ChildRole {
       return false;  // closed here; the file stays for the check
     });
   }
-  ~ClientRole() override { client_->Close(false, 0); }
+  ~ClientRole() override {
+    if (!arrived_.IsNull()) client_->OnOperationSync().Remove(arrived_);
+    client_->Close(false, 0);
+  }
 
   void Update(Engine::World& world) override {
     if (ended_) return;
@@ -402,6 +406,21 @@ class ClientRole final : public ChildRole {
     template_->AddComponent<UnitMark>();
     template_->AddComponent<Engine::Animator>();
     template_->AddComponent<BuildComponent::NetworkAnimator>();
+    // Moves are counted as their operations arrive (on this thread, in the
+    // client's pump), so two that land in one frame both count.
+    arrived_ = OperationHandler([this](const Net::Share::OperationList& list) { Arrived(list); });
+    client_->OnOperationSync().Add(arrived_);
+  }
+
+  void Arrived(const Net::Share::OperationList& list) {
+    if (frameStartMs_.empty() || list.operations.IsNull()) return;
+    int32_t ownIdentity = -1;
+    if (own_)
+      if (auto net = own_->GetComponent<Net::Component::NetworkObject>()) ownIdentity = net->Identity();
+    for (const auto& op : list.operations) {
+      if (op.cmd != Net::Component::Command::Transform || op.index2 != 0 || op.identity == ownIdentity) continue;
+      Saw(copies_[op.identity], op.position);
+    }
   }
 
   // Puts the own object at move k (0: the uncounted position).
@@ -447,29 +466,31 @@ class ClientRole final : public ChildRole {
     bool Done() const { return marked > 0 && lastMove == marked && seen == marked && speed && trigger; }
   };
 
-  // Looks at every copy once a frame: a new move counts once, bit-exact
-  // when its x is the pattern's, with its lag from the first frame that
-  // began after the move to this one.
-  void Watch() {
-    if (!scene_) return;
+  // A new move counts once, bit-exact when its x is the pattern's, with
+  // its lag from the first frame that began after the move to this one
+  // (a Control copy takes the position in the frame its operation arrives).
+  void Saw(Copy& c, const Net::Vector3& p) {
     const size_t frame = frameStartMs_.size() - 1;
     const int64_t nowMs = frameStartMs_.back();
+    const auto k = static_cast<int32_t>(p.y);
+    if (static_cast<float>(k) != p.y || k <= c.lastMove) return;
+    c.lastMove = k;
+    ++c.seen;
+    if (SameBits(p.x, Pattern(k))) ++c.bitExact;
+    const auto t = static_cast<int64_t>(p.z);
+    const int64_t moveMs = nowMs - (((nowMs % kTimeModulo) - t) % kTimeModulo + kTimeModulo) % kTimeModulo;
+    const auto first = std::upper_bound(frameStartMs_.begin(), frameStartMs_.end(), moveMs);
+    const auto firstFrame = static_cast<size_t>(first - frameStartMs_.begin());
+    lagFrames_.push_back(firstFrame <= frame ? static_cast<double>(frame - firstFrame + 1) : 0.0);
+  }
+
+  // Looks at every copy once a frame for its variable and animator.
+  void Watch() {
+    if (!scene_) return;
     for (const auto& entry : scene_->identitys) {
       const auto& obj = entry.value;
       if (!obj || obj->IsLocal()) continue;
       Copy& c = copies_[entry.key];
-      const Engine::Vector3 p = obj->GetSceneObject()->GetTransform()->Position();
-      const auto k = static_cast<int32_t>(p.y);
-      if (static_cast<float>(k) == p.y && k > c.lastMove) {
-        c.lastMove = k;
-        ++c.seen;
-        if (SameBits(p.x, Pattern(k)) && SameBits(p.y, static_cast<float>(k))) ++c.bitExact;
-        const auto t = static_cast<int64_t>(p.z);
-        const int64_t moveMs = nowMs - (((nowMs % kTimeModulo) - t) % kTimeModulo + kTimeModulo) % kTimeModulo;
-        const auto first = std::upper_bound(frameStartMs_.begin(), frameStartMs_.end(), moveMs);
-        const auto firstFrame = static_cast<size_t>(first - frameStartMs_.begin());
-        lagFrames_.push_back(firstFrame <= frame ? static_cast<double>(frame - firstFrame + 1) : 0.0);
-      }
       if (auto mark = obj->GetComponent<UnitMark>()) c.marked = mark->moves.Get();
       if (auto animator = obj->GetComponent<Engine::Animator>()) {
         c.speed = animator->speed() == kSpeed;
@@ -547,6 +568,8 @@ class ClientRole final : public ChildRole {
   Clock::time_point fileStart_;
   double fileSeconds_ = 0;
   Engine::Ref<Net::Component::NetworkSceneManager> scene_;
+  using OperationHandler = Net::Delegate<void(const Net::Share::OperationList&)>;
+  OperationHandler arrived_;
   Engine::Ref<Engine::SceneObject> template_, own_;
   std::vector<int64_t> frameStartMs_;
   std::map<int32_t, Copy> copies_;
