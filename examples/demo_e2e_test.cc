@@ -14,18 +14,13 @@ namespace {
 using DemoTesting::RunDemo;
 using DemoTesting::TimeScale;
 
-// Every count that arrived equals its count made; each is above 0 unless
-// the summary says which pieces were left out of this build.
+// Every count that arrived equals its count made, and each is above 0.
 void ExpectCountsWhole(const nlohmann::json& s) {
-  const bool reduced = !s["reduced"].empty();
   for (const char* what : {"moves", "syncVars", "animator"}) {
     SCOPED_TRACE(what);
     EXPECT_EQ(s[what]["arrived"], s[what]["made"]);
-    if (!reduced) {
-      EXPECT_GT(s[what]["made"].get<int64_t>(), 0);
-    }
+    EXPECT_GT(s[what]["made"].get<int64_t>(), 0);
   }
-  // Joining, calls and the file run in every build.
   EXPECT_EQ(s["calls"]["answered"], s["calls"]["made"]);
   EXPECT_GT(s["calls"]["made"].get<int64_t>(), 0);
   for (const auto& [transport, j] : s["joined"].items()) EXPECT_EQ(j["joined"], j["started"]) << transport;

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "examples/launch_options.h"
+#include "components/component_types.h"
 #include "launcher/first_scene.h"
 #include "launcher/launcher_settings_file.h"
 #include "launcher/main_entry.h"
@@ -475,6 +476,7 @@ int main(int argc, char** argv) {
   try {
     // The framework's modules first, in their order, so every process of a
     // session has the same type indices.
+    Net::Component::ComponentTypesModule();
     Net::Server::ServerTypesModule();
     return Run(*o);
   } catch (const std::exception& e) {

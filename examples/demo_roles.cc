@@ -4,10 +4,22 @@
 // The server runs a TcpServer and an RlpServer on port 0 with the module's
 // player and scene types and answers Join and Ping; each client connects
 // over its transport, logs in, joins the session's scene with a Call and
-// makes a Ping Call every 50 ms for the session's length. The scene
-// components, synchronized variables and file transfer of the full session
-// are not in this build yet: the roles name them in "missing", which the
-// summary shows, and their checks are left out.
+// makes a Ping Call every 50 ms for the session's length. Each client also
+// runs a scene: a ClientManager over its client, a NetworkSceneManager with
+// one template (NetworkObject, NetworkTransform in Control mode without the
+// fixed echo, UnitMark, Animator and NetworkAnimator), its own object made
+// once it holds its identity block and moved every 0.25 s, and a watch on
+// the other clients' copies.
+//
+// A move k of an owner puts its object at (Pattern(k), k, t), where t is
+// the move's time in whole milliseconds of the monotonic clock modulo 2^24
+// (exact in a float), so an observer can check the position bit-exact and
+// count its lag in frames without another message. Until an owner sees the
+// copies of every other client of its transport it keeps re-sending an
+// uncounted position (k = 0), so that a late joiner gets its copy; then it
+// makes its counted moves for the rest of the session. At the session's end
+// it sets its UnitMark to its move count, sets the animator's speed and
+// calls SetTrigger once.
 
 #include <poll.h>
 #include <unistd.h>
@@ -23,10 +35,18 @@
 #include <vector>
 
 #include <algorithm>
+#include <bit>
+#include <map>
 #include <optional>
 
 #include <nlohmann/json.hpp>
 
+#include "components/client_manager.h"
+#include "components/command.h"
+#include "components/network_object.h"
+#include "components/network_scene_manager.h"
+#include "components/network_transform.h"
+#include "components/wrappers/network_animator.h"
 #include "examples/demo_server.h"
 #include "examples/demo_session.h"
 #include "net/client/tcp_client.h"
@@ -57,11 +77,21 @@ using DemoRlpServer = Net::Server::RlpServer<RlpPlayer, DemoScene<RlpPlayer>>;
 using TcpService = DemoService<DemoTcpServer, TcpPlayer>;
 using RlpService = DemoService<DemoRlpServer, RlpPlayer>;
 
-const std::vector<std::string> kServerMissing = {};
 constexpr int32_t kFileBytes = 256 * 1024;
 constexpr double kFileWaitSeconds = 20;
-const std::vector<std::string> kClientMissing = {"ClientManager", "NetworkTransform", "NetworkAnimator",
-                                                 "the scene object's SyncVar"};
+constexpr double kMovePeriod = 0.25;
+constexpr float kSpeed = 2.0f;
+const char* const kTrigger = "wave";
+constexpr int64_t kTimeModulo = int64_t{1} << 24;
+
+// The x of move k: a value no glide or rounding would reproduce.
+float Pattern(int32_t k) { return static_cast<float>(k) * 0.1f + 1.0f / 3.0f; }
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 constexpr int32_t kCallTimeoutMs = 5000;
 constexpr double kCallPeriod = 0.05;
 
@@ -166,7 +196,6 @@ class ServerRole final : public ChildRole {
     if (!StdinEnded()) return;
     Stop();
     Json r = Report(true, "");
-    if (!kServerMissing.empty()) r["missing"] = kServerMissing;
     Traffic all;
     all.Add(tcpTraffic_);
     all.Add(rlpTraffic_);
@@ -258,7 +287,10 @@ class ClientRole final : public ChildRole {
       return false;  // closed here; the file stays for the check
     });
   }
-  ~ClientRole() override { client_->Close(false, 0); }
+  ~ClientRole() override {
+    if (!arrived_.IsNull()) client_->OnOperationSync().Remove(arrived_);
+    client_->Close(false, 0);
+  }
 
   void Update(Engine::World& world) override {
     if (ended_) return;
@@ -268,9 +300,15 @@ class ClientRole final : public ChildRole {
       End(1);
       return;
     }
-    if (client_->UseStageThread()) client_->NetworkUpdate();
+    // The ClientManager pumps the client every frame.
+    if (!scene_) MakeScene(world);
+    frameStartMs_.push_back(NowMs());
     if (!failure_.empty() && !reported_) ReportNow();
-    if (!reported_) Step(now);
+    if (!reported_) {
+      Watch();
+      Step(now);
+      MoveOwn(world, now);
+    }
     if (StdinEnded()) {
       if (!reported_) {
         if (failure_.empty()) failure_ = "stdin ended before the session's end";
@@ -343,7 +381,130 @@ class ClientRole final : public ChildRole {
     const bool lateWait = now - sessionStart_ < o_.sessionSeconds + kFileWaitSeconds;
     const bool fileWait = fileExpected_ && !fileDone_ && lateWait;
     const bool varWait = state_->level.Get() != kJoinedLevel && lateWait;
-    if (now - sessionStart_ >= o_.sessionSeconds && pending_.empty() && !fileWait && !varWait) ReportNow();
+    const bool sceneWait = !SceneDone() && lateWait;
+    if (now - sessionStart_ >= o_.sessionSeconds && pending_.empty() && !fileWait && !varWait && !sceneWait)
+      ReportNow();
+  }
+
+  // ---- the scene ----
+
+  int32_t Others() const { return std::max(0, (o_.transport == Transport::Tcp ? o_.tcpClients : o_.rlpClients) - 1); }
+
+  void MakeScene(Engine::World& world) {
+    using namespace Net::Component;
+    auto host = world.CreateSceneObject("ClientManager")->AddComponent<ClientManager>();
+    host->startConnect = false;  // the role connects, logs in and joins itself
+    host->client(client_);
+    scene_ = world.CreateSceneObject("NetworkSceneManager")->AddComponent<NetworkSceneManager>();
+    template_ = world.CreateTemplate("DemoUnit");
+    auto net = template_->AddComponent<NetworkObject>();
+    net->registerObjectIndex = 0;
+    scene_->registerObjects.push_back(net);
+    auto transform = template_->AddComponent<NetworkTransform>();
+    transform->syncMode = SyncMode::Control;
+    transform->fixedSync = false;
+    template_->AddComponent<UnitMark>();
+    template_->AddComponent<Engine::Animator>();
+    template_->AddComponent<BuildComponent::NetworkAnimator>();
+    // Moves are counted as their operations arrive (on this thread, in the
+    // client's pump), so two that land in one frame both count.
+    arrived_ = OperationHandler([this](const Net::Share::OperationList& list) { Arrived(list); });
+    client_->OnOperationSync().Add(arrived_);
+  }
+
+  void Arrived(const Net::Share::OperationList& list) {
+    if (frameStartMs_.empty() || list.operations.IsNull()) return;
+    int32_t ownIdentity = -1;
+    if (own_)
+      if (auto net = own_->GetComponent<Net::Component::NetworkObject>()) ownIdentity = net->Identity();
+    for (const auto& op : list.operations) {
+      if (op.cmd != Net::Component::Command::Transform || op.index2 != 0 || op.identity == ownIdentity) continue;
+      Saw(copies_[op.identity], op.position);
+    }
+  }
+
+  // Puts the own object at move k (0: the uncounted position).
+  void Place(int32_t k) {
+    const float t = static_cast<float>(NowMs() % kTimeModulo);
+    own_->GetTransform()->Position(Engine::Vector3(Pattern(k), static_cast<float>(k), t));
+  }
+
+  void MoveOwn(Engine::World& world, double now) {
+    if (!joined_) return;
+    if (!own_) {
+      if (!Net::Component::NetworkObject::IsInitIdentity()) return;
+      own_ = world.Instantiate(template_);
+      Place(0);
+      nextMove_ = now + kMovePeriod;
+      return;
+    }
+    const bool inSession = now - sessionStart_ < o_.sessionSeconds;
+    if (inSession && now >= nextMove_) {
+      nextMove_ = now + kMovePeriod;
+      if (!moving_) moving_ = static_cast<int32_t>(copies_.size()) >= Others();
+      if (moving_) {
+        Place(++movesMade_);
+      } else {
+        Place(0);
+      }
+    }
+    if (!inSession && !finalSent_) {
+      finalSent_ = true;
+      own_->GetComponent<UnitMark>()->moves = movesMade_;
+      auto animator = own_->GetComponent<BuildComponent::NetworkAnimator>();
+      animator->speed(kSpeed);
+      animator->SetTrigger(kTrigger);
+    }
+  }
+
+  // What this client saw of another client's object.
+  struct Copy {
+    int32_t lastMove = 0;
+    int64_t seen = 0, bitExact = 0;
+    int32_t marked = 0;  // the owner's move count, once it arrived
+    bool speed = false, trigger = false;
+    bool Done() const { return marked > 0 && lastMove == marked && seen == marked && speed && trigger; }
+  };
+
+  // A new move counts once, bit-exact when its x is the pattern's, with
+  // its lag from the first frame that began after the move to this one
+  // (a Control copy takes the position in the frame its operation arrives).
+  void Saw(Copy& c, const Net::Vector3& p) {
+    const size_t frame = frameStartMs_.size() - 1;
+    const int64_t nowMs = frameStartMs_.back();
+    const auto k = static_cast<int32_t>(p.y);
+    if (static_cast<float>(k) != p.y || k <= c.lastMove) return;
+    c.lastMove = k;
+    ++c.seen;
+    if (SameBits(p.x, Pattern(k))) ++c.bitExact;
+    const auto t = static_cast<int64_t>(p.z);
+    const int64_t moveMs = nowMs - (((nowMs % kTimeModulo) - t) % kTimeModulo + kTimeModulo) % kTimeModulo;
+    const auto first = std::upper_bound(frameStartMs_.begin(), frameStartMs_.end(), moveMs);
+    const auto firstFrame = static_cast<size_t>(first - frameStartMs_.begin());
+    lagFrames_.push_back(firstFrame <= frame ? static_cast<double>(frame - firstFrame + 1) : 0.0);
+  }
+
+  // Looks at every copy once a frame for its variable and animator.
+  void Watch() {
+    if (!scene_) return;
+    for (const auto& entry : scene_->identitys) {
+      const auto& obj = entry.value;
+      if (!obj || obj->IsLocal()) continue;
+      Copy& c = copies_[entry.key];
+      if (auto mark = obj->GetComponent<UnitMark>()) c.marked = mark->moves.Get();
+      if (auto animator = obj->GetComponent<Engine::Animator>()) {
+        c.speed = animator->speed() == kSpeed;
+        for (const auto& call : animator->CallLog())
+          if (call.member == "SetTrigger") c.trigger = true;
+      }
+    }
+  }
+
+  bool SceneDone() const {
+    if (!finalSent_) return false;
+    int32_t done = 0;
+    for (const auto& [identity, c] : copies_) done += c.Done() ? 1 : 0;
+    return done >= Others();
   }
 
   void CheckFile(const std::filesystem::path& path) {
@@ -371,7 +532,18 @@ class ClientRole final : public ChildRole {
     r["joined"] = joined_;
     r["calls"] = Json{{"made", made_}, {"answered", answered_}, {"rttMs", rttMs_}};
     r["playerVar"] = state_->level.Get() == kJoinedLevel;
-    r["missing"] = kClientMissing;
+    int64_t seen = 0, bitExact = 0, marked = 0, animatorArrived = 0;
+    for (const auto& [identity, c] : copies_) {
+      seen += c.seen;
+      bitExact += c.bitExact;
+      marked += c.marked > 0 ? 1 : 0;
+      animatorArrived += (c.speed ? 1 : 0) + (c.trigger ? 1 : 0);
+    }
+    r["objects"] = own_ ? 1 : 0;
+    r["moves"] = Json{{"made", movesMade_}};
+    r["seen"] = Json{{"moves", seen}, {"bitExact", bitExact}, {"lagFrames", lagFrames_}};
+    r["syncVars"] = Json{{"made", finalSent_ ? 1 : 0}, {"arrived", marked}};
+    r["animator"] = Json{{"made", finalSent_ ? 2 : 0}, {"arrived", animatorArrived}};
     r["dataflow"] = traffic_.ToJson();
     if (fileExpected_)
       r["file"] = Json{{"expected", true}, {"size", fileReceived_}, {"md5Match", fileMatch_}, {"seconds", fileSeconds_}};
@@ -395,6 +567,16 @@ class ClientRole final : public ChildRole {
   std::string fileMd5_;
   Clock::time_point fileStart_;
   double fileSeconds_ = 0;
+  Engine::Ref<Net::Component::NetworkSceneManager> scene_;
+  using OperationHandler = Net::Delegate<void(const Net::Share::OperationList&)>;
+  OperationHandler arrived_;
+  Engine::Ref<Engine::SceneObject> template_, own_;
+  std::vector<int64_t> frameStartMs_;
+  std::map<int32_t, Copy> copies_;
+  std::vector<double> lagFrames_;
+  int32_t movesMade_ = 0;
+  bool moving_ = false, finalSent_ = false;
+  double nextMove_ = 0;
 };
 
 void RegisterDemoTypesOnce(Net::ModuleBuilder& m) {
@@ -403,6 +585,10 @@ void RegisterDemoTypesOnce(Net::ModuleBuilder& m) {
   m.Type<PlayerState>("Demo.PlayerState")
       .DefaultCtor()
       .Field("level", &PlayerState::level, Net::Share::SyncVar{.id = 1});
+  m.Type<UnitMark>("Demo.UnitMark")
+      .Base<Net::Component::NetworkBehaviour>()
+      .DefaultCtor()
+      .Field("moves", &UnitMark::moves, Net::Share::SyncVar{});
   m.Type<TcpPlayer>("Demo.TcpPlayer").Base<Net::Server::NetPlayer>();
   m.Type<RlpPlayer>("Demo.RlpPlayer").Base<Net::Server::NetPlayer>();
   m.Type<TcpService>("Demo.TcpService")

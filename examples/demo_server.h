@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "components/network_behaviour.h"
 #include "net/rpc/sync_field.h"
 #include "server/net_player.h"
 #include "server/net_scene.h"
@@ -60,6 +61,18 @@ struct DemoService {
     if (receiver) server->SendFile(p, filePath, 50000);
   }
   void Ping(std::shared_ptr<Net::Server::NetPlayer> p, int32_t n) { server->Call(p, "Ping", n); }
+};
+
+// The game component of a client's scene object: its owner sets `moves` to
+// the number of moves it made once it stopped moving, and the copies on
+// the other clients receive it through the synchronized variable.
+class UnitMark : public Net::Component::NetworkBehaviour {
+ public:
+  UnitMark() = default;
+  UnitMark(const UnitMark&) = default;
+  Net::Share::SyncField<int32_t> moves;
+  std::string TypeName() const override { return "Demo.UnitMark"; }
+  std::shared_ptr<Engine::Component> Clone() const override { return std::make_shared<UnitMark>(*this); }
 };
 
 // Registers the module's server and client types (once).

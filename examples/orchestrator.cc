@@ -150,7 +150,9 @@ class Orchestrator final : public Session {
              {"--packaged", o_.packaged},
              {"--time-limit", std::to_string(o_.timeLimit)},
              {"--session-seconds", std::to_string(o_.sessionSeconds)},
-             {"--scene", o_.scene}}) {
+             {"--scene", o_.scene},
+             {"--tcp-clients", std::to_string(o_.tcpClients)},
+             {"--rlp-clients", std::to_string(o_.rlpClients)}}) {
       args.push_back(k);
       args.push_back(v);
     }

@@ -86,7 +86,6 @@ double NearestRank(std::vector<double> values, double p) {
 
 Summary Summarize(const std::vector<ChildResult>& children, const SessionFacts& facts) {
   Summary s;
-  std::vector<std::string> missing;
   std::map<std::string, std::pair<int, int>> joined;  // transport: joined, started
   std::map<std::string, int> groupSize;
   for (const auto& c : children)
@@ -115,10 +114,6 @@ Summary Summarize(const std::vector<ChildResult>& children, const SessionFacts& 
       continue;
     }
     const Json& r = *c.report;
-    if (r.contains("missing") && r["missing"].is_array())
-      for (const auto& m : r["missing"])
-        if (m.is_string() && std::find(missing.begin(), missing.end(), m.get<std::string>()) == missing.end())
-          missing.push_back(m.get<std::string>());
     Json& flow = c.transport.empty() ? serverFlow : clientFlow;
     if (r.contains("dataflow") && r["dataflow"].is_object())
       for (const auto& [k, v] : r["dataflow"].items())
@@ -151,7 +146,6 @@ Summary Summarize(const std::vector<ChildResult>& children, const SessionFacts& 
       if (r["file"].contains("size")) file["receivedSize"] = r["file"]["size"];
     }
   }
-  const bool reduced = !missing.empty();
 
   // The verdict: the first failing role, then the counts.
   if (!facts.failure.empty()) {
@@ -176,8 +170,10 @@ Summary Summarize(const std::vector<ChildResult>& children, const SessionFacts& 
       s.reason = std::move(fault);
     }
   }
-  // Joining and calls are checked always; the scene's and the file's
-  // checks when no piece they need is missing.
+  // The scene's counts need a transport with two clients or more (a lone
+  // client has no observer).
+  bool watched = false;
+  for (const auto& [t, n] : groupSize) watched = watched || n >= 2;
   auto need = [&](bool ok, const std::string& what) {
     if (!ok && s.reason.empty()) {
       s.failedRole = "clients";
@@ -194,10 +190,10 @@ Summary Summarize(const std::vector<ChildResult>& children, const SessionFacts& 
                                     static_cast<long long>(playerVars.made)));
     }
   }
-  // A server that sent a file needs its receiver's match in every build.
+  // A server that sent a file needs its receiver's match.
   if (s.reason.empty() && !file.empty())
     need(fileSeen && fileMatch, fileSeen ? "the file's MD5 did not match" : "no client received the file");
-  if (s.reason.empty() && !reduced) {
+  if (s.reason.empty() && watched) {
     need(moves.Whole(), Text("%lld of %lld moves seen bit-exact", static_cast<long long>(moves.arrived),
                              static_cast<long long>(moves.made)));
     need(vars.Whole(), Text("%lld of %lld synchronized-variable changes arrived",
@@ -212,7 +208,7 @@ Summary Summarize(const std::vector<ChildResult>& children, const SessionFacts& 
   for (const auto& [t, j] : joined)
     joinedText += (joinedText.empty() ? "" : ", ") + Text("%d/%d %s", j.first, j.second, t.c_str());
   const std::string verdict =
-      s.pass ? (reduced ? "PASS (reduced check)" : "PASS") : "FAIL: " + s.failedRole + ": " + s.reason;
+      s.pass ? "PASS" : "FAIL: " + s.failedRole + ": " + s.reason;
   auto line = [&](const char* name, const std::string& text) { s.lines.push_back(Text("  %-11s %s", name, text.c_str())); };
   s.lines.push_back("Session summary");
   line("processes:", processText);
@@ -239,11 +235,6 @@ Summary Summarize(const std::vector<ChildResult>& children, const SessionFacts& 
   for (const auto& c : children) allZero = allZero && c.exitCode && *c.exitCode == 0 && !c.exitSignal;
   line("shutdown:", Text("%s in %.2f s", allZero ? "every process exited 0" : "not every process exited 0",
                          facts.shutdownSeconds));
-  if (reduced) {
-    std::string m;
-    for (const auto& x : missing) m += (m.empty() ? "" : ", ") + x;
-    line("not built:", m + " (those checks were left out)");
-  }
   line("verdict:", verdict);
 
   Json joinedJson = Json::object();
@@ -256,7 +247,6 @@ Summary Summarize(const std::vector<ChildResult>& children, const SessionFacts& 
                 {"syncVars", vars.ToJson()},
                 {"animator", animator.ToJson()},
                 {"file", Json{{"received", fileSeen}, {"md5Match", fileMatch}}},
-                {"reduced", missing},
                 {"verdict", s.pass ? "PASS" : "FAIL"},
                 {"failedRole", s.failedRole},
                 {"reason", s.reason}};

@@ -58,6 +58,17 @@ TEST(SessionSummary, WholeCountsPassAndMovesCountOncePerObserver) {
   EXPECT_EQ(s.lines.back(), "  verdict:    PASS");
 }
 
+// A lone client has no observer: nothing of its scene is there to see.
+TEST(SessionSummary, ALoneClientPassesWithoutSceneCounts) {
+  ChildResult lone = Client("tcp-client-0", 0, true);
+  (*lone.report)["seen"] = Json::object();
+  (*lone.report)["syncVars"]["arrived"] = 0;
+  (*lone.report)["animator"]["arrived"] = 0;
+  const auto s = Summarize({Server(), lone}, {});
+  EXPECT_TRUE(s.pass) << s.reason;
+  EXPECT_EQ(s.json["moves"]["made"], 0);
+}
+
 TEST(SessionSummary, TheFirstFaultNamesTheRole) {
   struct Case {
     const char* name;

@@ -13,22 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "examples/testdata/emulator_words.h"
 #include "platform/process/child_process.h"
 
 namespace DemoTesting {
-
-// BRENNICK_EMULATOR's words ("|" between them).
-inline std::vector<std::string> EmulatorWords() {
-  std::vector<std::string> words;
-  const std::string e = BRENNICK_EMULATOR;
-  for (size_t b = 0; !e.empty() && b <= e.size();) {
-    size_t end = e.find('|', b);
-    if (end == std::string::npos) end = e.size();
-    if (end > b) words.push_back(e.substr(b, end - b));
-    b = end + 1;
-  }
-  return words;
-}
 
 // How much longer everything takes here: x3 under ASan, x5 under the
 // emulator.
