@@ -200,7 +200,7 @@ class ServerRole final : public ChildRole {
     all.Add(tcpTraffic_);
     all.Add(rlpTraffic_);
     r["dataflow"] = all.ToJson();
-    r["file"] = Json{{"size", rlpService_->fileSize}, {"md5", rlpService_->fileMd5}};
+    if (o_.rlpClients > 0) r["file"] = Json{{"size", rlpService_->fileSize}, {"md5", rlpService_->fileMd5}};
     Write(r);
     End(0);
   }

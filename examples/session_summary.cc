@@ -200,8 +200,10 @@ Summary Summarize(const std::vector<ChildResult>& children, const SessionFacts& 
                             static_cast<long long>(vars.arrived), static_cast<long long>(vars.made)));
     need(animator.Whole(), Text("%lld of %lld animator calls arrived", static_cast<long long>(animator.arrived),
                                 static_cast<long long>(animator.made)));
-    need(fileSeen && fileMatch, fileSeen ? "the file's MD5 did not match" : "no client received the file");
   }
+  // The server sends its file to a reliable-UDP client, when there is one.
+  if (s.reason.empty() && joined.count("reliable UDP") != 0)
+    need(fileSeen && fileMatch, fileSeen ? "the file's MD5 did not match" : "no client received the file");
   s.pass = s.reason.empty();
 
   std::string joinedText;

@@ -47,6 +47,19 @@ ChildResult Client(const std::string& role, int64_t seen, bool gotFile = false) 
   return c;
 }
 
+ChildResult RlpClient(const std::string& role, int64_t seen, bool gotFile = false) {
+  ChildResult c = Client(role, seen, gotFile);
+  c.transport = "reliable UDP";
+  return c;
+}
+
+// Only a reliable-UDP client is sent the file: a TCP-only session needs none.
+TEST(SessionSummary, AFileIsNeededOnlyWithAReliableUdpClient) {
+  EXPECT_TRUE(Summarize({Server(), Client("tcp-client-0", 4), Client("tcp-client-1", 4)}, {}).pass);
+  const auto s = Summarize({Server(), RlpClient("rlp-client-0", 4, true), RlpClient("rlp-client-1", 4)}, {});
+  EXPECT_TRUE(s.pass) << s.reason;
+}
+
 TEST(SessionSummary, WholeCountsPassAndMovesCountOncePerObserver) {
   const auto s = Summarize({Server(), Client("tcp-client-0", 4, true), Client("tcp-client-1", 4)}, {});
   EXPECT_TRUE(s.pass) << s.reason;
@@ -88,7 +101,7 @@ TEST(SessionSummary, TheFirstFaultNamesTheRole) {
   const Case cases[] = {
       {"a lost move", {Server(), Client("tcp-client-0", 3, true), Client("tcp-client-1", 4)}, {}, "clients",
        "7 of 8 moves seen bit-exact"},
-      {"no file", {Server(), Client("tcp-client-0", 4), Client("tcp-client-1", 4)}, {}, "clients",
+      {"no file", {Server(), RlpClient("rlp-client-0", 4), RlpClient("rlp-client-1", 4)}, {}, "clients",
        "no client received the file"},
       {"no report", {Server(), Client("tcp-client-0", 4, true), silent}, {}, "tcp-client-1",
        "ended without a report (exit 1); last log lines:\n    boom"},
