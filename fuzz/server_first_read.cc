@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Expire pending hellos and reconnection windows; every player goes.
   h.clock.Advance(20000);
   h.Pass();
-  for (auto& p : h.server.GetClients()) h.server.RemoveClient(p);
+  for (auto& p : h.server.GetClientsCore()) h.server.RemoveClient(p);
   link->TakeWritten();
   return 0;
 }

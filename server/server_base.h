@@ -47,10 +47,10 @@ class ServerBase : public ServerSendForms<Player, Scene> {
   std::shared_ptr<Scene> operator[](const std::string& sceneName) {
     return std::static_pointer_cast<Scene>(Scenes[sceneName]);
   }
-  // Every accepted connection.
+  // The logged-in players.
   std::vector<std::shared_ptr<Player>> GetClients() {
     std::vector<std::shared_ptr<Player>> out;
-    for (auto& p : GetClientsCore()) out.push_back(std::static_pointer_cast<Player>(p));
+    for (auto& p : this->Clients()) out.push_back(std::static_pointer_cast<Player>(p));
     return out;
   }
   std::vector<std::shared_ptr<Scene>> GetScenes() {

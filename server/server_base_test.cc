@@ -222,8 +222,12 @@ TEST_F(ServerTest, PreLoginTableLoginAndSignOut) {
   Net::Testing::LogLines log;
   int added = 0;
   server.OnAddClientHandle.Add([&](const PlayerPtr&) { ++added; });
+  EXPECT_EQ(server.UnClients(), ServerCore::Players_t{p});
+  EXPECT_TRUE(server.Clients().empty());
   server.UnLoginRequest(p, RPCModel(100, Net::Array<uint8_t>(0)));
   EXPECT_TRUE(p->Login.load());
+  EXPECT_EQ(server.Clients(), ServerCore::Players_t{p});
+  EXPECT_TRUE(server.UnClients().empty());
   EXPECT_EQ(p->PlayerID, "10000");
   EXPECT_EQ(added, 1);
   auto w = Drain(p);

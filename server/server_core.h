@@ -291,8 +291,9 @@ class ServerCore : public RpcTables {
   virtual void SendDataHandler(const PlayerPtr& client, Net::System::QueueSafe<RPCModel>& queue);
   virtual void OnSceneRelay(const PlayerPtr& client, const RPCModel& model);
   virtual void OnNoticeRelay(const PlayerPtr& client, const RPCModel& model);
-  // The logged-in players (of AllClients).
+  // The logged-in players (of AllClients), and those not logged in.
   Players_t Clients();
+  Players_t UnClients();
   // The players of the client's scene; false when it is in none.
   virtual bool ScenePlayers(const PlayerPtr& client, Players_t& players);
 
@@ -479,6 +480,7 @@ class ServerCore : public RpcTables {
   virtual std::shared_ptr<NetSceneBase> OnAddDefaultSceneCore() { return NewDefaultScene(); }
 
  private:
+  Players_t PlayersByLogin(bool login);
   struct WorkerState {
     std::vector<PlayerPtr> snapshot;
     uint64_t changes = ~uint64_t{0};

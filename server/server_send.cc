@@ -268,13 +268,17 @@ bool ServerCore::ScenePlayers(const PlayerPtr& client, Players_t& players) {
   return true;
 }
 
-ServerCore::Players_t ServerCore::Clients() {
+ServerCore::Players_t ServerCore::PlayersByLogin(bool login) {
   Players_t out;
   std::lock_guard g(AllClients);
   for (const auto& kv : AllClients) {
-    if (kv.value && kv.value->Login.load(std::memory_order_acquire)) out.push_back(kv.value);
+    if (kv.value && kv.value->Login.load(std::memory_order_acquire) == login) out.push_back(kv.value);
   }
   return out;
 }
+
+ServerCore::Players_t ServerCore::Clients() { return PlayersByLogin(true); }
+
+ServerCore::Players_t ServerCore::UnClients() { return PlayersByLogin(false); }
 
 }  // namespace Net::Server

@@ -166,7 +166,8 @@ TEST_F(TcpServerTest, HelloInPiecesAndFramesInItsRead) {
   EXPECT_GT(IdentifiedAs({entries[0]}), 0);
   EXPECT_EQ(entries[1], (WireEntry{false, NetCmd::RevdHeartbeat, {}}));
   EXPECT_EQ(server.PendingCount(), 0u);
-  PlayerPtr p = server.GetClients().at(0);
+  EXPECT_TRUE(server.GetClients().empty());
+  PlayerPtr p = server.UnClients().at(0);
   EXPECT_FALSE(p->Login.load());  // 20 and 21 did not reach the login table
 }
 
