@@ -232,7 +232,8 @@ Summary Summarize(const std::vector<ChildResult>& children, const SessionFacts& 
                     NearestRank(lag, 100)));
   line("file:", fileSeen ? Text("%s, MD5 %s, %.2f s", Bytes(file.value("size", int64_t{0})).c_str(),
                                 fileMatch ? "match" : "MISMATCH", file.value("seconds", 0.0))
-                         : std::string("not received"));
+                         : std::string(joined.count("reliable UDP") != 0 ? "not received"
+                                                                         : "none sent (no reliable-UDP client)"));
   bool allZero = true;
   for (const auto& c : children) allZero = allZero && c.exitCode && *c.exitCode == 0 && !c.exitSignal;
   line("shutdown:", Text("%s in %.2f s", allZero ? "every process exited 0" : "not every process exited 0",
