@@ -52,11 +52,12 @@ class WrapperTest : public ::testing::Test {
   void SetUp() override {
     Net::Component::ComponentTypesModule();
     client = SceneClient::Connected(10000);
-    // The test ticks the shared timer itself.
+    // The first scene's load hooks start the timer thread; after them the
+    // test stops it and ticks a fresh shared timer itself.
+    s.world.PumpFrame();
     Net::ThreadManager::Stop();
     timer = std::make_shared<Net::TimerEvent>();
     Net::ThreadManager::Event(timer);
-    s.world.PumpFrame();
     net = s.AddObject("hero");
     animator = net->GetSceneObject()->AddComponent<Engine::Animator>();
     wrapper = net->GetSceneObject()->AddComponent<NetworkAnimator>();

@@ -33,9 +33,10 @@ class RoundTrip : public ::testing::Test {
   void SetUp() override {
     Net::Component::ComponentTypesModule();
     client = SceneClient::Connected(10000);
+    // After the first scene's load hooks, which start the timer thread.
+    s.world.PumpFrame();
     Net::ThreadManager::Stop();
     Net::ThreadManager::Event(std::make_shared<Net::TimerEvent>());
-    s.world.PumpFrame();
   }
 
   template <typename Wrapped, typename Wrapper>
