@@ -202,7 +202,8 @@ Summary Summarize(const std::vector<ChildResult>& children, const SessionFacts& 
                                 static_cast<long long>(animator.made)));
   }
   // The server sends its file to a reliable-UDP client, when there is one.
-  if (s.reason.empty() && joined.count("reliable UDP") != 0)
+  const bool fileExpected = joined.count("reliable UDP") != 0;
+  if (s.reason.empty() && fileExpected)
     need(fileSeen && fileMatch, fileSeen ? "the file's MD5 did not match" : "no client received the file");
   s.pass = s.reason.empty();
 
@@ -232,7 +233,7 @@ Summary Summarize(const std::vector<ChildResult>& children, const SessionFacts& 
                     NearestRank(lag, 100)));
   line("file:", fileSeen ? Text("%s, MD5 %s, %.2f s", Bytes(file.value("size", int64_t{0})).c_str(),
                                 fileMatch ? "match" : "MISMATCH", file.value("seconds", 0.0))
-                         : std::string(joined.count("reliable UDP") != 0 ? "not received"
+                         : std::string(fileExpected ? "not received"
                                                                          : "none sent (no reliable-UDP client)"));
   bool allZero = true;
   for (const auto& c : children) allZero = allZero && c.exitCode && *c.exitCode == 0 && !c.exitSignal;
