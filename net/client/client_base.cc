@@ -435,9 +435,14 @@ void ClientBase::StartupThread() {
       }
     });
   } else {
-    singleThreadEvent_.store(ThreadManager::Invoke(std::string("SingleNetworkProcessing"), [weak] {
+    // A pass runs under the tick lock and only while its start is current, so
+    // once AbortedThread has bumped the generation no pass is running or will run.
+    const uint64_t generation = singleGeneration_.load();
+    singleThreadEvent_.store(ThreadManager::Invoke(std::string("SingleNetworkProcessing"), [weak, generation] {
       auto self = weak.lock();
-      return self != nullptr && self->SingleNetworkProcessing();
+      if (!self) return false;
+      std::lock_guard<std::recursive_mutex> g(self->tickLock_);
+      return self->singleGeneration_.load() == generation && self->SingleNetworkProcessing();
     }));
   }
   networkTickId_.store(loopEvent_.AddEvent(std::string("NetworkTick"), int32_t{0}, [this] { return NetworkTick(); }));
@@ -476,6 +481,10 @@ void ClientBase::AbortedThread() {
     }
   }
   for (auto& t : stopped) t.Join();
+  {
+    std::lock_guard<std::recursive_mutex> g(tickLock_);  // waits out a pass on the timer thread
+    singleGeneration_.fetch_add(1);
+  }
   if (int32_t id = singleThreadEvent_.exchange(0)) ThreadManager::Event()->RemoveEvent(id);
   loopEvent_.Clear();
 }

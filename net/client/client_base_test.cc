@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/client/client_messages.h"
@@ -158,6 +161,25 @@ TEST_F(ClientLifecycle, SingleThreadModeRunsOnTheSharedTimer) {
   client->Close(false, 0);
   EXPECT_TRUE(e->isRemove.load());
   EXPECT_EQ(client->SingleThreadEventId(), 0);
+}
+
+TEST_F(ClientLifecycle, CloseWaitsOutAPassRunningOnTheTimerThread) {
+  ASSERT_TRUE(client->ConnectAndIdentify());
+  std::atomic<bool> started{false}, finished{false};
+  client->InvokeInMainThread([&] {
+    started.store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    finished.store(true);
+  });
+  const bool wasRunning = ThreadManager::IsRuning();
+  ThreadManager::Init();
+  ThreadManager::Start();
+  while (!started.load()) std::this_thread::yield();
+  client->Close(false, 0);
+  const bool doneAtClose = finished.load();
+  ThreadManager::Stop();
+  ThreadManager::IsRuning(wasRunning);
+  EXPECT_TRUE(doneAtClose);  // the action's captures may die once Close returns
 }
 
 TEST_F(ClientLifecycle, SecondConnectWhileConnectingReturnsFalseWithoutItsCallback) {
