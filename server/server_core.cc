@@ -590,8 +590,9 @@ namespace Net::Server {
 void ServerCore::RemoveLoopEvents() {
   if (trafficEvent_ != 0 || onlineEvent_ != 0) {
     Net::TimerEvent& timer = Timer();
-    if (trafficEvent_ != 0) timer.RemoveEvent(trafficEvent_);
-    if (onlineEvent_ != 0) timer.RemoveEvent(onlineEvent_);
+    // Waits out a pass inside them: the server may be destroyed next.
+    if (trafficEvent_ != 0) timer.RemoveEventAndWait(trafficEvent_);
+    if (onlineEvent_ != 0) timer.RemoveEventAndWait(onlineEvent_);
     trafficEvent_ = onlineEvent_ = 0;
   }
 }

@@ -435,14 +435,9 @@ void ClientBase::StartupThread() {
       }
     });
   } else {
-    // A pass runs under the tick lock and only while its start is current, so
-    // once AbortedThread has bumped the generation no pass is running or will run.
-    const uint64_t generation = singleGeneration_.load();
-    singleThreadEvent_.store(ThreadManager::Invoke(std::string("SingleNetworkProcessing"), [weak, generation] {
+    singleThreadEvent_.store(ThreadManager::Invoke(std::string("SingleNetworkProcessing"), [weak] {
       auto self = weak.lock();
-      if (!self) return false;
-      std::lock_guard<std::recursive_mutex> g(self->tickLock_);
-      return self->singleGeneration_.load() == generation && self->SingleNetworkProcessing();
+      return self != nullptr && self->SingleNetworkProcessing();
     }));
   }
   networkTickId_.store(loopEvent_.AddEvent(std::string("NetworkTick"), int32_t{0}, [this] { return NetworkTick(); }));
@@ -481,11 +476,8 @@ void ClientBase::AbortedThread() {
     }
   }
   for (auto& t : stopped) t.Join();
-  {
-    std::lock_guard<std::recursive_mutex> g(tickLock_);  // waits out a pass on the timer thread
-    singleGeneration_.fetch_add(1);
-  }
-  if (int32_t id = singleThreadEvent_.exchange(0)) ThreadManager::Event()->RemoveEvent(id);
+  // Waits out a pass on the timer thread: the caller may release what it touches.
+  if (int32_t id = singleThreadEvent_.exchange(0)) ThreadManager::Event()->RemoveEventAndWait(id);
   loopEvent_.Clear();
 }
 

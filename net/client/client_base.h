@@ -569,7 +569,6 @@ class ClientBase : public INetClient,
   int32_t sendInterval_ = 1;
   std::atomic<int32_t> version_{1};
   std::atomic<int32_t> singleThreadEvent_{0}, networkTickId_{0}, networkFlowHandlerId_{0}, heartHandlerId_{0};
-  std::atomic<uint64_t> singleGeneration_{0};  // bumped when the single-thread pass is stopped
 
   std::atomic<int32_t> sendNumber_{0}, sendAmount_{0}, receiveNumber_{0}, receiveAmount_{0}, resolveNumber_{0}, fps_{0};
   std::atomic<int64_t> outflowTotal_{0}, inflowTotal_{0};

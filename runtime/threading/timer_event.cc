@@ -31,6 +31,22 @@ void DueAgain(TimerEvent::Event& e, uint64_t now) noexcept {
 
 void LogTimerError(const std::exception_ptr& error) { NDebug::LogError("计时器异常:" + ExceptionText(error)); }
 
+// Marks the calling thread as inside an event's callback for its scope (see
+// RemoveEventAndWait); Removed() is read after the mark.
+class RunGuard {
+ public:
+  explicit RunGuard(TimerEvent::Event& e) noexcept
+      : e_(e), previous_(e.runner.exchange(std::this_thread::get_id(), std::memory_order_seq_cst)) {}
+  ~RunGuard() { e_.runner.store(previous_, std::memory_order_release); }
+  RunGuard(const RunGuard&) = delete;
+  RunGuard& operator=(const RunGuard&) = delete;
+  bool Removed() const noexcept { return e_.isRemove.load(std::memory_order_seq_cst); }
+
+ private:
+  TimerEvent::Event& e_;
+  std::thread::id previous_;
+};
+
 }  // namespace
 
 TimerEvent::TimerEvent(const TickClock& clock, Executor* executor)
@@ -107,6 +123,20 @@ void TimerEvent::RemoveEvent(int32_t eventId) {
   if (auto e = GetEvent(eventId)) e->isRemove.store(true, std::memory_order_relaxed);
 }
 
+void TimerEvent::RemoveEventAndWait(int32_t eventId) {
+  EventPtr e = GetEvent(eventId);
+  if (!e) return;
+  // Paired with RunGuard: either the runner sees the mark and skips the
+  // callback, or this sees the runner and waits for it.
+  e->isRemove.store(true, std::memory_order_seq_cst);
+  const std::thread::id self = std::this_thread::get_id();
+  for (;;) {
+    const std::thread::id r = e->runner.load(std::memory_order_seq_cst);
+    if (r == std::thread::id() || r == self) return;
+    std::this_thread::yield();
+  }
+}
+
 void TimerEvent::ResetTimeInterval(int32_t eventID, uint64_t interval) {
   if (auto e = GetEvent(eventID)) {
     e->timeMax.store(interval, std::memory_order_relaxed);
@@ -150,7 +180,10 @@ bool TimerEvent::CountDown(const Shared& shared, Event& e) {
 
 void TimerEvent::RunWork(const std::shared_ptr<Shared>& shared, const EventPtr& e) {
   try {
-    if (e->ptr1 || e->ptr2) {
+    RunGuard running(*e);
+    if (running.Removed()) {
+      // Removed while queued: the callback's captures may be gone.
+    } else if (e->ptr1 || e->ptr2) {
       if (e->ptr1)
         e->ptr1();
       else
@@ -205,6 +238,11 @@ void TimerEvent::UpdateEvent(uint32_t interval) {
       continue;
     }
     try {
+      RunGuard running(*e);
+      if (running.Removed()) {
+        finished = true;
+        continue;
+      }
       bool done;
       if (e->ptr1 || e->ptr2) {
         if (e->ptr1)

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -55,6 +56,7 @@ class TimerEvent {
     bool async = false;
     std::atomic<bool> complete{true};  // no work item in flight
     std::atomic<bool> isRemove{false};
+    std::atomic<std::thread::id> runner{};  // the thread inside the callback, if any
 
     // The period alone; the due time stays.
     void SetIntervalTime(uint64_t value) noexcept { timeMax.store(value, std::memory_order_relaxed); }
@@ -122,6 +124,11 @@ class TimerEvent {
   EventPtr GetEvent(int32_t eventId) const;
   // Marks the event removed; the next pass drops it.
   void RemoveEvent(int32_t eventId);
+  // The same, and returns once no other thread is inside its callback, so
+  // what the callback captured may then be destroyed. Called from inside
+  // that callback it does not wait. The caller must hold no lock the
+  // callback takes.
+  void RemoveEventAndWait(int32_t eventId);
   // Period = interval and due = clock + interval.
   void ResetTimeInterval(int32_t eventID, uint64_t interval);
   // Sets `complete` on every event, so async events cut off can run again.

@@ -129,6 +129,27 @@ TEST_F(TimerEventTest, RemovedEventDueInSamePassDoesNotRun) {
   timer.RemoveEvent(99999);  // unknown id: nothing
 }
 
+TEST_F(TimerEventTest, RemoveEventAndWaitFromItsOwnCallbackAndOnAQueuedAsyncEvent) {
+  int32_t self = 0;
+  int selfRuns = 0;
+  self = timer.AddEvent(std::string("self"), 0.0f, [&] {
+    ++selfRuns;
+    timer.RemoveEventAndWait(self);  // no wait on the calling thread
+    return true;
+  });
+  int asyncRuns = 0;
+  const int32_t async = timer.AddEvent(
+      std::string("async"), 0.0f, [&] { return ++asyncRuns > 0; }, true);
+  timer.UpdateEvent(1);  // queues the async one
+  timer.RemoveEventAndWait(async);
+  while (pool.RunOne()) {
+  }
+  timer.UpdateEvent(1);
+  EXPECT_EQ(selfRuns, 1);
+  EXPECT_EQ(asyncRuns, 0);  // removed while queued: its captures may be gone
+  EXPECT_EQ(timer.Count(), 0);
+}
+
 TEST_F(TimerEventTest, ResetTimeIntervalAndSetIntervalTime) {
   int runs = 0;
   const int32_t id = timer.AddEvent("p", 100, [&] { return ++runs > 0; });

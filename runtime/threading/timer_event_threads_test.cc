@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -50,6 +52,35 @@ TEST(TimerEventThreadsTest, ProducersDuringPassesWithAsyncEvents) {
   EXPECT_EQ(timer.Count(), 0);
   EXPECT_GT(syncRuns.load(), 0);
   EXPECT_GT(asyncRuns.load(), 0);
+}
+
+// Once RemoveEventAndWait returns, the callback is not running and does not
+// run again, so its captures may be destroyed.
+TEST(TimerEventThreadsTest, RemoveEventAndWaitWaitsOutTheRunningCallback) {
+  ManualTickClock tick(0);
+  TimerEvent timer(tick);
+  std::atomic<bool> inside{false}, entered{false}, stop{false};
+  std::atomic<int> runs{0};
+  const int32_t id = timer.AddEvent(std::string("slow"), 0.0f, [&] {
+    inside.store(true);
+    entered.store(true);
+    runs.fetch_add(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    inside.store(false);
+    return true;
+  });
+  std::thread ticker([&] {
+    while (!stop.load()) timer.UpdateEvent(1);
+  });
+  while (!entered.load()) std::this_thread::yield();
+  timer.RemoveEventAndWait(id);
+  const bool insideAtReturn = inside.load();
+  const int runsAtReturn = runs.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  stop.store(true);
+  ticker.join();
+  EXPECT_FALSE(insideAtReturn);
+  EXPECT_EQ(runs.load(), runsAtReturn);
 }
 
 }  // namespace
