@@ -500,7 +500,7 @@ FanoutStats FanoutDriver::Run(const std::function<void(const FanoutLive&)>& onSe
   // The reference is client 0: the first connection of the first thread.
   st.verdict = Judge(tallies, 0, st.sent);
   st.refOperations = check.operations;
-  st.refErrors = check.errors + (check.operations != st.sent);
+  st.refErrors = check.errors;
   st.latencyUs = std::move(check.latencyUs);
   return st;
 }

@@ -98,7 +98,8 @@ struct FanoutStats {
   size_t operationSize = 0;
   // Every client logged in and got every operation, the reference decoded all cleanly.
   bool Ok(int clients) const noexcept {
-    return loggedIn == clients && verdict.complete == clients && refErrors == 0 && malformed == 0 && sent > 0;
+    return loggedIn == clients && verdict.complete == clients && refErrors == 0 && refOperations == sent &&
+           malformed == 0 && sent > 0;
   }
 };
 
