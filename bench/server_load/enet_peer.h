@@ -283,14 +283,7 @@ inline Net::Testing::FanoutStats DriveEnetFanout(uint16_t port, const Net::Testi
       finished.fetch_add(1);
     });
   }
-  auto nextSecond = Clock::now() + std::chrono::seconds(1);
-  while (finished.load() < threads) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (startNs.load() != 0 && Clock::now() >= nextSecond) {
-      nextSecond += std::chrono::seconds(1);
-      if (onSecond) onSecond(live);
-    }
-  }
+  WatchSeconds(finished, threads, startNs, live, onSecond);
   for (auto& th : pool) th.join();
   enet_deinitialize();
   FanoutStats st;
@@ -300,17 +293,9 @@ inline Net::Testing::FanoutStats DriveEnetFanout(uint16_t port, const Net::Testi
   st.sent = sentTotal.load();
   std::vector<const BatchTally*> tallies;
   for (auto& peers : share)
-    for (auto& p : peers) {
-      tallies.push_back(&p.tally);
-      st.operations += p.tally.operations;
-      st.batches += p.tally.batches;
-      st.malformed += p.tally.malformed;
-    }
+    for (auto& p : peers) tallies.push_back(&p.tally);
   st.bytesIn = live.bytesIn.load();
-  st.verdict = Judge(tallies, 0, st.sent);
-  st.refOperations = check.operations;
-  st.refErrors = check.errors;
-  st.latencyUs = std::move(check.latencyUs);
+  Conclude(st, tallies, check);
   return st;
 }
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "server/testdata/fanout_driver.h"
+
 namespace Net::Bench {
 
 // The scene period of every side: 33 ms, the server's SyncSceneTime.
@@ -77,21 +79,12 @@ inline void PutCompact(std::vector<uint8_t>& out, uint64_t v) {
 // head skipped), or false when it does not read.
 inline bool OperationBodies(const uint8_t* p, size_t size, const uint8_t*& bodies, size_t& bytes, uint64_t& count) {
   size_t pos = 0;
-  auto compact = [&](uint64_t& v) {
-    if (pos >= size) return false;
-    const size_t n = p[pos++];
-    if (n > 8 || pos + n > size) return false;
-    v = 0;
-    for (size_t i = 0; i < n; ++i) v |= uint64_t{p[pos + i]} << (8 * i);
-    pos += n;
-    return true;
-  };
   if (size < 1) return false;
   const uint8_t bits = p[pos++];
   uint64_t frame = 0;
   count = 0;
-  if ((bits & 1) && !compact(frame)) return false;
-  if ((bits & 2) && !compact(count)) return false;
+  if ((bits & 1) && !Net::Testing::ReadCompact(p, size, pos, frame)) return false;
+  if ((bits & 2) && !Net::Testing::ReadCompact(p, size, pos, count)) return false;
   bodies = p + pos;
   bytes = size - pos;
   return true;

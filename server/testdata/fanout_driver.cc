@@ -1,5 +1,7 @@
 #include "server/testdata/fanout_driver.h"
 
+#include "server/testdata/wire_driver.h"
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -33,7 +35,14 @@ uint32_t Le32(const uint8_t* p) noexcept {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-// A compact unsigned integer at `p` (count byte, then that many low bytes).
+std::vector<uint8_t> Bytes(const std::shared_ptr<Net::System::Segment>& s) {
+  Net::System::SegmentGuard g(s);
+  const auto a = g->ToArray(false, false);
+  return std::vector<uint8_t>(a.data(), a.data() + a.Length());
+}
+
+}  // namespace
+
 bool ReadCompact(const uint8_t* p, size_t size, size_t& pos, uint64_t& value) noexcept {
   if (pos >= size) return false;
   const size_t n = p[pos++];
@@ -44,13 +53,30 @@ bool ReadCompact(const uint8_t* p, size_t size, size_t& pos, uint64_t& value) no
   return true;
 }
 
-std::vector<uint8_t> Bytes(const std::shared_ptr<Net::System::Segment>& s) {
-  Net::System::SegmentGuard g(s);
-  const auto a = g->ToArray(false, false);
-  return std::vector<uint8_t>(a.data(), a.data() + a.Length());
+void WatchSeconds(const std::atomic<int>& finished, int threads, const std::atomic<int64_t>& started,
+                  const FanoutLive& live, const std::function<void(const FanoutLive&)>& onSecond) {
+  auto next = Clock::now() + std::chrono::seconds(1);
+  while (finished.load() < threads) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (started.load() != 0 && Clock::now() >= next) {
+      next += std::chrono::seconds(1);
+      if (onSecond) onSecond(live);
+    }
+  }
 }
 
-}  // namespace
+void Conclude(FanoutStats& st, const std::vector<const BatchTally*>& tallies, BatchCheck& check) {
+  for (const BatchTally* t : tallies) {
+    st.operations += t->operations;
+    st.batches += t->batches;
+    st.malformed += t->malformed;
+  }
+  // The reference is client 0, the first tally.
+  st.verdict = Judge(tallies, 0, st.sent);
+  st.refOperations = check.operations;
+  st.refErrors = check.errors;
+  st.latencyUs = std::move(check.latencyUs);
+}
 
 // ---- the operation ----
 
@@ -266,19 +292,14 @@ class Worker {
  private:
   void Connect(size_t i) {
     Conn& c = conns[i];
-    c.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (c.fd < 0) {
+    c.fd = ConnectLoopback(port_);
+    if (c.fd == -1) {
       Fail(c);
       return;
     }
-    int one = 1;
-    ::setsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port_);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     c.state = Conn::Connecting;
-    if (::connect(c.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS) {
+    if (c.fd < 0) {
+      c.fd = -1;
       Retry(c);
       return;
     }
@@ -469,14 +490,7 @@ FanoutStats FanoutDriver::Run(const std::function<void(const FanoutLive&)>& onSe
       finished.fetch_add(1);
     });
   }
-  auto next = Clock::now() + std::chrono::seconds(1);
-  while (finished.load() < threads) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (startNs.load() != 0 && Clock::now() >= next) {
-      next += std::chrono::seconds(1);
-      if (onSecond) onSecond(live);
-    }
-  }
+  WatchSeconds(finished, threads, startNs, live, onSecond);
   for (auto& th : pool) th.join();
   FanoutStats st;
   st.operationSize = op.operationSize;
@@ -489,19 +503,11 @@ FanoutStats FanoutDriver::Run(const std::function<void(const FanoutLive&)>& onSe
     st.sent += w->stats.sent;
     st.bytesIn += w->stats.bytesIn;
     st.malformed += w->stats.malformed;
-    for (auto& c : w->conns) {
-      tallies.push_back(&c.tally);
-      st.operations += c.tally.operations;
-      st.batches += c.tally.batches;
-      st.malformed += c.tally.malformed;
-    }
+    for (auto& c : w->conns) tallies.push_back(&c.tally);
     w->CloseAll();
   }
-  // The reference is client 0: the first connection of the first thread.
-  st.verdict = Judge(tallies, 0, st.sent);
-  st.refOperations = check.operations;
-  st.refErrors = check.errors;
-  st.latencyUs = std::move(check.latencyUs);
+  // Client 0 is the first connection of the first thread.
+  Conclude(st, tallies, check);
   return st;
 }
 

@@ -108,6 +108,16 @@ struct FanoutLive {
   std::atomic<int64_t> operations{0}, bytesIn{0}, sent{0};
 };
 
+// A compact unsigned integer at p[pos] (a count byte, then that many low
+// bytes); false when it runs past `size`.
+bool ReadCompact(const uint8_t* p, size_t size, size_t& pos, uint64_t& value) noexcept;
+// Until `finished` reaches `threads`: onSecond once a second after `started` is set.
+void WatchSeconds(const std::atomic<int>& finished, int threads, const std::atomic<int64_t>& started,
+                  const FanoutLive& live, const std::function<void(const FanoutLive&)>& onSecond);
+// Totals the tallies (client 0 first) into `st` and judges them against
+// st.sent; takes the reference's figures from `check`.
+void Conclude(FanoutStats& st, const std::vector<const BatchTally*>& tallies, BatchCheck& check);
+
 class FanoutDriver {
  public:
   FanoutDriver(uint16_t port, FanoutOptions options);
