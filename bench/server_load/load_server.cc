@@ -80,12 +80,15 @@ template <class Server>
 class TimedServer : public Server {
  public:
   Net::Bench::TickRecorder ticks;
+  // The main scene's FPS, read where the tick runs (the scene thread sets it between passes).
+  std::atomic<int32_t> fps{0};
 
  protected:
   void TickScene(Net::Server::NetSceneBase& scene) override {
     const auto t0 = std::chrono::steady_clock::now();
     Server::TickScene(scene);
     ticks.Add(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    if (scene.Name == this->MainSceneName) fps.store(scene.FPS(), std::memory_order_relaxed);
   }
 };
 
@@ -141,9 +144,7 @@ int RunOurs(int threads) {
       drops.store(0);
       return std::string();
     }
-    std::shared_ptr<Net::Server::NetSceneBase> scene;
-    const int fps = server.Scenes.TryGetValue(server.MainSceneName, scene) && scene ? scene->FPS() : 0;
-    return server.ticks.Line(fps, " drops=" + std::to_string(drops.load()) + " frames_out=" +
+    return server.ticks.Line(server.fps.load(), " drops=" + std::to_string(drops.load()) + " frames_out=" +
                                       std::to_string(framesOut.load()) + " bytes_out=" + std::to_string(bytesOut.load()));
   });
   server.Close();

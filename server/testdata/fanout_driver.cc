@@ -217,7 +217,7 @@ struct Conn {
 class Worker {
  public:
   Worker(uint16_t port, const FanoutOperation& op, FanoutLive& live, BatchCheck* check)
-      : port_(port), op_(op), live_(live), check_(check) {
+      : port_(port), live_(live), check_(check) {
     const auto frame = BuildFrame({{false, Net::Share::NetCmd::OperationSync, op.list}});
     frame_.assign(frame.data(), frame.data() + frame.Length());
     const auto at = std::search(frame_.begin(), frame_.end(), op.list.begin(), op.list.end());
@@ -440,7 +440,6 @@ class Worker {
   }
 
   uint16_t port_;
-  const FanoutOperation& op_;
   FanoutLive& live_;
   BatchCheck* check_;
   Net::Poller poller_;
