@@ -9,10 +9,16 @@
 //   load_driver [--server PATH] [--prefix EMULATOR] [--connections N]
 //               [--seconds S] [--transports tcp,iocp,asio,enet] [--threads N]
 //               [--io-threads N] [--payload BYTES] [--steps N,N,...]
-//               [--scenarios echo,rpc]
+//               [--scenarios echo,rpc,fanout] [--fanout-clients N]
+//               [--fanout-seconds S] [--driver-threads N]
 //
 // Scenarios: "echo", raw messages echoed byte for byte; "rpc", calls of a
-// server method by hash (command 2) answered by a call by hash (ours only).
+// server method by hash (command 2) answered by a call by hash (ours only);
+// "fanout", on a fresh server process: every client in one scene sends one
+// operation per 1/30 s and receives each tick's batch of all of them (the
+// asio relay and the ENet broadcast at the same period), driven from
+// --driver-threads threads. The fan-out runs once per transport, at
+// --fanout-clients, whatever --steps says.
 //
 // --steps runs every transport at each connection count in turn (rising
 // counts, e.g. 100,1000,10000) and prints the ratios per count; without it
@@ -30,6 +36,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +44,7 @@
 #include "bench/server_load/load_rpc.h"
 #include "platform/process/child_process.h"
 #include "server/server_types.h"
+#include "server/testdata/fanout_driver.h"
 #include "server/testdata/wire_driver.h"
 
 #ifdef BRENNICK_HAVE_ENET
@@ -52,7 +60,8 @@ struct Options {
   int connections = 1000, seconds = 5, threads = 2, ioThreads = 2, payload = 32;
   std::vector<std::string> transports{"tcp", "iocp", "asio", "enet"};
   std::vector<int> steps;
-  bool echo = true, rpc = true;
+  bool echo = true, rpc = true, fanout = true;
+  int fanoutClients = 1000, fanoutSeconds = 5, driverThreads = 4;
 };
 
 struct ProcStat {
@@ -97,10 +106,14 @@ std::vector<std::string> Split(const std::string& s) {
 struct Result {
   bool ran = false, ok = false;
   double bytesPerSecond = 0, messagesPerSecond = 0, perConnectionBytes = 0, rpcPerSecond = 0;
+  // The fan-out: operations delivered per second, latency and tick p99.
+  bool fanoutRan = false, fanoutOk = false;
+  double fanoutOpsPerSecond = 0, fanoutBytesPerSecond = 0, fanoutLatencyP99Us = 0, fanoutTickP99Us = 0;
 };
 
-Result RunOne(const Options& o, const std::string& transport) {
-  Result result;
+// Starts the server program on `transport` and reads its ready line; the
+// port, or 0 when it did not start (said on stdout).
+uint16_t StartServer(const Options& o, const std::string& transport, std::unique_ptr<Net::ChildProcess>& started) {
   std::vector<std::string> args;
   std::string program = o.server;
   if (!o.prefix.empty()) {
@@ -110,7 +123,8 @@ Result RunOne(const Options& o, const std::string& transport) {
   for (const auto& a : {std::string("--transport"), transport, std::string("--threads"), std::to_string(o.threads),
                         std::string("--io-threads"), std::to_string(o.ioThreads)})
     args.push_back(a);
-  Net::ChildProcess child(program, args);
+  started = std::make_unique<Net::ChildProcess>(program, args);
+  Net::ChildProcess& child = *started;
   uint16_t port = 0;
   const auto until = std::chrono::steady_clock::now() + 20s;
   while (port == 0 && std::chrono::steady_clock::now() < until) {
@@ -120,7 +134,7 @@ Result RunOne(const Options& o, const std::string& transport) {
       if (line->rfind("UNSUPPORTED", 0) == 0) {
         std::printf("%s: not built here (peer library missing), skipped\n", transport.c_str());
         child.Stop();
-        return result;
+        return 0;
       }
     }
     if (child.Exit()) break;
@@ -128,8 +142,16 @@ Result RunOne(const Options& o, const std::string& transport) {
   if (port == 0) {
     std::printf("%s: no ready line within 20 s\n", transport.c_str());
     child.Stop();
-    return result;
   }
+  return port;
+}
+
+Result RunOne(const Options& o, const std::string& transport) {
+  Result result;
+  std::unique_ptr<Net::ChildProcess> started;
+  const uint16_t port = StartServer(o, transport, started);
+  if (port == 0) return result;
+  Net::ChildProcess& child = *started;
   result.ran = true;
   const ProcStat before = Read(child.Pid());
   if (transport == "enet") {
@@ -213,6 +235,118 @@ Result RunOne(const Options& o, const std::string& transport) {
   return result;
 }
 
+// Asks the server for its scene figures ("STATS" on its stdin, one line
+// back); the key=value fields of that line, empty when none came.
+std::map<std::string, double> ServerStats(Net::ChildProcess& child, const char* what = "STATS\n") {
+  std::map<std::string, double> out;
+  if (!child.WriteStdin(what) || std::string(what) != "STATS\n") return out;
+  const auto until = std::chrono::steady_clock::now() + 500ms;
+  while (std::chrono::steady_clock::now() < until) {
+    child.Pump(20ms);
+    while (auto line = child.NextStdoutLine()) {
+      if (line->rfind("STATS", 0) != 0) continue;
+      std::istringstream in(*line);
+      std::string field;
+      while (in >> field) {
+        const auto eq = field.find('=');
+        if (eq != std::string::npos) out[field.substr(0, eq)] = std::atof(field.c_str() + eq + 1);
+      }
+      return out;
+    }
+  }
+  return out;
+}
+
+// The scene fan-out on its own server process: every client in one scene
+// sends one operation per 1/30 s and receives every tick's batch.
+void RunFanout(const Options& o, const std::string& transport, Result& result) {
+  std::unique_ptr<Net::ChildProcess> started;
+  const uint16_t port = StartServer(o, transport, started);
+  if (port == 0) return;
+  Net::ChildProcess& child = *started;
+  Net::Testing::FanoutOptions fo;
+  fo.clients = o.fanoutClients;
+  fo.threads = o.driverThreads;
+  fo.duration = std::chrono::seconds(o.fanoutSeconds);
+  const char* name = transport.c_str();
+  if (transport == "enet" && fo.clients > 4095) {
+    std::printf("enet fanout: one host holds at most 4095 peers: %d clients, not %d\n", 4095, fo.clients);
+    fo.clients = 4095;
+  }
+  if (transport == "enet")
+    std::printf("enet fanout: one server host (at most 4095 peers); the clients on %d client hosts, one thread each\n",
+                std::min(fo.threads, fo.clients));
+  int64_t lastOps = 0, lastBytes = 0, lastSent = 0;
+  double lastCpu = Read(child.Pid()).cpuSeconds;
+  bool reset = false;
+  std::vector<double> fpsSeen;
+  const auto onSecond = [&](const Net::Testing::FanoutLive& live) {
+    if (!reset) {
+      ServerStats(child, "RESET\n");
+      reset = true;
+    }
+    const auto ss = ServerStats(child);
+    const ProcStat now = Read(child.Pid());
+    const int64_t ops = live.operations.load(), bytes = live.bytesIn.load(), sent = live.sent.load();
+    auto f = [&](const char* k) { return ss.count(k) ? ss.at(k) : -1.0; };
+    // The first second may end before a peer's first whole second of ticks.
+    if (sent > lastSent && lastSent > 0) fpsSeen.push_back(f("fps"));
+    std::printf("%s fanout: %lld ops sent/s, %lld ops delivered/s, %lld B/s in; server fps %.0f, tick p99 %.0f us, "
+                "frames out %.0f/s, bytes out %.0f/s, drops %.0f, RSS %ld KiB, CPU %.0f%%, threads %ld\n",
+                name, static_cast<long long>(sent - lastSent), static_cast<long long>(ops - lastOps),
+                static_cast<long long>(bytes - lastBytes), f("fps"), f("tick_p99_us"), f("frames_out"),
+                f("bytes_out"), f("drops"), now.rssKiB, (now.cpuSeconds - lastCpu) * 100.0, now.threads);
+    lastOps = ops;
+    lastBytes = bytes;
+    lastSent = sent;
+    lastCpu = now.cpuSeconds;
+  };
+  Net::Testing::FanoutStats st;
+#ifdef BRENNICK_HAVE_ENET
+  if (transport == "enet") st = Net::Bench::DriveEnetFanout(port, fo, onSecond);
+#endif
+  if (transport != "enet") st = Net::Testing::FanoutDriver(port, fo).Run(onSecond);
+  const auto ss = ServerStats(child);
+  child.CloseStdin();
+  auto exit = child.Wait(20s);
+  if (!exit) exit = child.Stop();
+  const double n = fo.clients, s = static_cast<double>(st.operationSize);
+  const double secs = st.sendSeconds > 0 ? st.sendSeconds : 1;
+  result.fanoutRan = true;
+  result.fanoutOpsPerSecond = static_cast<double>(st.operations) / secs;
+  result.fanoutBytesPerSecond = static_cast<double>(st.bytesIn) / secs;
+  result.fanoutLatencyP99Us = Net::Testing::Percentile(st.latencyUs, 0.99);
+  result.fanoutTickP99Us = ss.count("tick_p99_us") ? ss.at("tick_p99_us") : 0;
+  std::sort(fpsSeen.begin(), fpsSeen.end());
+  const double fpsMin = fpsSeen.empty() ? 0 : fpsSeen.front();
+  std::printf("%s fanout: %d clients (%lld logged in, %lld failed), operation size s = %zu bytes, %d s sending\n", name,
+              fo.clients, static_cast<long long>(st.loggedIn), static_cast<long long>(st.failed), st.operationSize,
+              o.fanoutSeconds);
+  std::printf("%s fanout: expected %.0f ops/s delivered (clients^2 x 30), %.0f B/s of operations (clients^2 x s x 30); "
+              "measured %.0f ops/s, %.0f B/s of operations, %.0f B/s on the wire: %.2f of expected\n",
+              name, n * n * 30, n * n * s * 30, result.fanoutOpsPerSecond, result.fanoutOpsPerSecond * s,
+              result.fanoutBytesPerSecond, result.fanoutOpsPerSecond / (n * n * 30));
+  std::printf("%s fanout: sent %lld operations, delivered %lld in %lld batches; clients with every batch and all its "
+              "operations %d of %d; frames missing %lld, counts differing %lld, clients short %lld; malformed %lld\n",
+              name, static_cast<long long>(st.sent), static_cast<long long>(st.operations),
+              static_cast<long long>(st.batches), st.verdict.complete, fo.clients,
+              static_cast<long long>(st.verdict.missingFrames), static_cast<long long>(st.verdict.wrongCounts),
+              static_cast<long long>(st.verdict.shortClients), static_cast<long long>(st.malformed));
+  std::printf("%s fanout: client 0 decoded %lld operations in full, %lld wrong; operation latency p50 %.0f us, p99 %.0f "
+              "us, p99.9 %.0f us\n",
+              name, static_cast<long long>(st.refOperations), static_cast<long long>(st.refErrors),
+              Net::Testing::Percentile(st.latencyUs, 0.5), result.fanoutLatencyP99Us,
+              Net::Testing::Percentile(st.latencyUs, 0.999));
+  std::printf("%s fanout: server ticks %.0f, tick p50 %.0f us, p99 %.0f us (period 33 ms), max %.0f us; fps while "
+              "sending min %.0f (paced 30); send-window drops %.0f; server %s\n",
+              name, ss.count("ticks") ? ss.at("ticks") : 0, ss.count("tick_p50_us") ? ss.at("tick_p50_us") : 0,
+              result.fanoutTickP99Us, ss.count("tick_max_us") ? ss.at("tick_max_us") : 0, fpsMin,
+              ss.count("drops") ? ss.at("drops") : -1, exit->ToString().c_str());
+  result.fanoutOk = st.Ok(fo.clients) && exit->Success();
+  std::printf("%s fanout: %s\n", name, result.fanoutOk ? "every client received every batch with all its operations"
+                                                        : "FAILED its counts");
+}
+
 // Every transport at one connection count, then the ratios at that count.
 bool RunStep(const Options& o) {
   std::printf("load test: %d connections, %d s echo, %d-byte payloads, server threads %d, I/O threads %d\n",
@@ -220,8 +354,17 @@ bool RunStep(const Options& o) {
   bool ok = true;
   std::map<std::string, Result> results;
   for (const auto& t : o.transports) {
-    results[t] = RunOne(o, t);
+    if (o.echo || o.rpc) results[t] = RunOne(o, t);
+    if (o.fanout) {
+      RunFanout(o, t, results[t]);
+      if (!o.echo && !o.rpc) results[t].ran = results[t].ok = results[t].fanoutRan;
+    }
     const bool peer = t == "asio" || t == "enet";
+    if (results[t].fanoutRan && !results[t].fanoutOk) {
+      if (!peer) results[t].ok = false;
+      if (peer) std::printf("%s: the peer failed its fan-out checks; its fan-out figures are not compared\n", t.c_str());
+      if (peer) results[t].fanoutOpsPerSecond = 0;
+    }
     if (!peer) {
       ok = ok && results[t].ok;
     } else if (results[t].ran && !results[t].ok) {
@@ -251,8 +394,22 @@ bool RunStep(const Options& o) {
                   results[t].rpcPerSecond, results["asio"].messagesPerSecond,
                   results[t].rpcPerSecond / results["asio"].messagesPerSecond);
   }
+  for (const auto& peer : {"asio", "enet"}) {
+    if (!results.count(peer) || !results[peer].ran || results[peer].fanoutOpsPerSecond <= 0) continue;
+    for (const auto& t : {"tcp", "iocp"}) {
+      if (!results.count(t) || !results[t].fanoutRan) continue;
+      const Result& a = results[t];
+      const Result& b = results[peer];
+      std::printf("fanout %s / %s: operations delivered/s %.2f, wire bytes/s %.2f, operation latency p99 %.2f, tick "
+                  "p99 %.2f\n",
+                  t, peer, a.fanoutOpsPerSecond / b.fanoutOpsPerSecond,
+                  b.fanoutBytesPerSecond > 0 ? a.fanoutBytesPerSecond / b.fanoutBytesPerSecond : 0,
+                  b.fanoutLatencyP99Us > 0 ? a.fanoutLatencyP99Us / b.fanoutLatencyP99Us : 0,
+                  b.fanoutTickP99Us > 0 ? a.fanoutTickP99Us / b.fanoutTickP99Us : 0);
+    }
+  }
   for (const auto& t : {"tcp", "iocp"}) {
-    if (results.count(t) && results[t].ran)
+    if (results.count(t) && results[t].ran && (o.echo || o.rpc))
       std::printf("at %d: memory %s: %.0f bytes per idle connection (target at most 16384)\n", o.connections, t,
                   results[t].perConnectionBytes);
   }
@@ -276,10 +433,14 @@ int main(int argc, char** argv) {
     if (k == "--threads") o.threads = std::atoi(v.c_str());
     if (k == "--io-threads") o.ioThreads = std::atoi(v.c_str());
     if (k == "--payload") o.payload = std::atoi(v.c_str());
+    if (k == "--fanout-clients") o.fanoutClients = std::atoi(v.c_str());
+    if (k == "--fanout-seconds") o.fanoutSeconds = std::atoi(v.c_str());
+    if (k == "--driver-threads") o.driverThreads = std::atoi(v.c_str());
     if (k == "--scenarios") {
       const auto names = Split(v);
       o.echo = std::find(names.begin(), names.end(), "echo") != names.end();
       o.rpc = std::find(names.begin(), names.end(), "rpc") != names.end();
+      o.fanout = std::find(names.begin(), names.end(), "fanout") != names.end();
     }
     if (k == "--steps")
       for (const auto& n : Split(v)) o.steps.push_back(std::atoi(n.c_str()));
@@ -301,10 +462,13 @@ int main(int argc, char** argv) {
     }
   }
   bool ok = true;
+  const bool fanout = o.fanout;
   for (const int count : o.steps) {
     o.connections = count;
     ok = RunStep(o) && ok;
+    o.fanout = false;  // once, at its own client count
   }
+  o.fanout = fanout;
   std::printf("load test %s\n", ok ? "passed its counts" : "FAILED its counts");
   return ok ? 0 : 1;
 }

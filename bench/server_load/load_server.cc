@@ -4,22 +4,31 @@
 // 127.0.0.1 port 0. It echoes every raw message of a logged-in player,
 // answers each call of Ping (by hash, command 2) with a call of Pong by hash,
 // writes "READY <port>" on stdout once it listens, and closes and exits 0
-// when its stdin ends.
+// when its stdin ends. Every logged-in player is in the main scene, whose
+// 33 ms tick sends each batch of operations (command 19) to all of them;
+// the peers relay (asio) or broadcast (ENet) at the same period. A "STATS"
+// line on stdin is answered with the scene's figures (load_fanout.h).
 //
 //   load_server --transport tcp|iocp|asio|enet [--threads N] [--io-threads N]
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <span>
 #include <string>
 
+#include "bench/server_load/load_fanout.h"
 #include "bench/server_load/load_rpc.h"
 #include "net/rpc/rpc_mark.h"
 #include "platform/reflection/registry.h"
+#include "runtime/logging/n_debug.h"
+#include "runtime/threading/thread_manager.h"
 #include "server/server_settings.h"
 #include "server/server_types.h"
 #include "server/tcp_server.h"
@@ -42,11 +51,46 @@ void RaiseDescriptorLimit() {
   }
 }
 
-void WaitForStdinEnd() {
+// Where "STATS" answers go (stdout, kept aside when stdout is silenced).
+int gReportFd = 1;
+
+// Reads stdin to its end; "STATS" lines are answered with stats(false),
+// "RESET" lines call stats(true).
+void WaitForStdinEnd(const std::function<std::string(bool reset)>& stats) {
   char buf[256];
-  while (::read(0, buf, sizeof buf) > 0) {
+  std::string line;
+  ssize_t n;
+  while ((n = ::read(0, buf, sizeof buf)) > 0) {
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buf[i] != '\n') {
+        line += buf[i];
+        continue;
+      }
+      if (line == "STATS" || line == "RESET") {
+        const std::string out = stats ? stats(line == "RESET") : std::string("STATS\n");
+        if (line == "STATS" && ::write(gReportFd, out.data(), out.size()) < 0) return;
+      }
+      line.clear();
+    }
   }
 }
+
+// Our transport with its scene ticks timed.
+template <class Server>
+class TimedServer : public Server {
+ public:
+  Net::Bench::TickRecorder ticks;
+  // The main scene's FPS, read where the tick runs (the scene thread sets it between passes).
+  std::atomic<int32_t> fps{0};
+
+ protected:
+  void TickScene(Net::Server::NetSceneBase& scene) override {
+    const auto t0 = std::chrono::steady_clock::now();
+    Server::TickScene(scene);
+    ticks.Add(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    if (scene.Name == this->MainSceneName) fps.store(scene.FPS(), std::memory_order_relaxed);
+  }
+};
 
 // Ping(seq) answers its caller with Pong(seq), both by hash.
 struct PingService {
@@ -65,7 +109,7 @@ int RunOurs(int threads) {
     m.Type<PingService>("LoadServer.PingService")
         .Method("Ping", &PingService::Ping, Net::Share::RPC{Net::Share::NetCmd::SafeCall, Net::Bench::kPingHash});
   });
-  Server server;
+  TimedServer<Server> server;
   server.MaxThread = threads;
   server.OnlineLimit = 1000000;
   server.OnRevdBufferHandle.Add([&server](const Net::Server::PlayerPtr& p, const Net::Share::RPCModel& m) {
@@ -76,12 +120,35 @@ int RunOurs(int threads) {
   auto ping = std::make_shared<PingService>();
   ping->server = &server;
   server.AddRpc(ping);
+  // Send-window drops are counted from their log line.
+  std::atomic<int64_t> drops{0};
+  Net::NDebug::LogErrorHandle().Add([&drops](std::string_view line) {
+    if (line.find("发送窗口已满") != std::string_view::npos) drops.fetch_add(1);
+  });
+  std::atomic<int64_t> framesOut{0}, bytesOut{0};
+  server.OnNetworkDataTraffic.Add([&](Net::Share::Dataflow d) {
+    framesOut.store(d.sendNumber);
+    bytesOut.store(d.sendCount);
+  });
+  // The timer thread runs the server's per-second traffic event, as the host program would start it.
+  Net::ThreadManager::Init();
+  Net::ThreadManager::Start();
   server.Start(0);
   std::printf("READY %u\n", static_cast<unsigned>(server.LocalPort()));
   std::fflush(stdout);
+  gReportFd = ::dup(1);
   std::freopen("/dev/null", "w", stdout);
-  WaitForStdinEnd();
+  WaitForStdinEnd([&](bool reset) {
+    if (reset) {
+      server.ticks.Reset();
+      drops.store(0);
+      return std::string();
+    }
+    return server.ticks.Line(server.fps.load(), " drops=" + std::to_string(drops.load()) + " frames_out=" +
+                                      std::to_string(framesOut.load()) + " bytes_out=" + std::to_string(bytesOut.load()));
+  });
   server.Close();
+  Net::ThreadManager::Stop();
   return 0;
 }
 

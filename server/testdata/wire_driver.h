@@ -83,6 +83,11 @@ class WireDriver {
   WireStats stats_;
 };
 
+// A non-blocking TCP socket (TCP_NODELAY) connecting to 127.0.0.1:port: the
+// descriptor, -1 when no socket was made, -2 when the connect failed at once
+// (the socket is closed then).
+int ConnectLoopback(uint16_t port);
+
 // The value at fraction q (0..1) of the sorted values; 0 when empty.
 double Percentile(std::vector<double> values, double q);
 
