@@ -9,7 +9,7 @@
 //   load_driver [--server PATH] [--prefix EMULATOR] [--connections N]
 //               [--seconds S] [--transports tcp,iocp,asio,enet] [--threads N]
 //               [--io-threads N] [--payload BYTES] [--steps N,N,...]
-//               [--scenarios echo,rpc]
+//               [--scenarios echo,rpc] [--rlp-connections N] [--rlp-threads N]
 //
 // Scenarios: "echo", raw messages echoed byte for byte; "rpc", calls of a
 // server method by hash (command 2) answered by a call by hash (ours only).
@@ -17,6 +17,11 @@
 // --steps runs every transport at each connection count in turn (rising
 // counts, e.g. 100,1000,10000) and prints the ratios per count; without it
 // the one count is --connections.
+//
+// rlp is ours on RlpServer over UDP, driven by clients that each run a
+// reliable-UDP kernel; --rlp-connections caps its count (the kernels cost
+// the driver CPU) and --rlp-threads splits its clients over that many
+// driver threads (1 by default, as the other sides).
 //
 // Exit status 0 only when, on every transport of ours, every connection
 // identified and logged in, every echo came back byte-exact and the server
@@ -37,6 +42,7 @@
 #include "bench/server_load/load_rpc.h"
 #include "platform/process/child_process.h"
 #include "server/server_types.h"
+#include "server/testdata/rlp_wire_driver.h"
 #include "server/testdata/wire_driver.h"
 
 #ifdef BRENNICK_HAVE_ENET
@@ -50,7 +56,8 @@ using namespace std::chrono_literals;
 struct Options {
   std::string server, prefix;
   int connections = 1000, seconds = 5, threads = 2, ioThreads = 2, payload = 32;
-  std::vector<std::string> transports{"tcp", "iocp", "asio", "enet"};
+  int rlpConnections = 0, rlpThreads = 1;
+  std::vector<std::string> transports{"tcp", "iocp", "rlp", "asio", "enet"};
   std::vector<int> steps;
   bool echo = true, rpc = true;
 };
@@ -98,6 +105,10 @@ struct Result {
   bool ran = false, ok = false;
   double bytesPerSecond = 0, messagesPerSecond = 0, perConnectionBytes = 0, rpcPerSecond = 0;
 };
+
+template <class Driver>
+void DriveOurs(const Options& o, const std::string& transport, Net::ChildProcess& child, const ProcStat& before,
+               Driver& driver, Result& result);
 
 Result RunOne(const Options& o, const std::string& transport) {
   Result result;
@@ -153,7 +164,28 @@ Result RunOne(const Options& o, const std::string& transport) {
 #endif
     return result;
   }
+  if (transport == "rlp") {
+    Options u = o;
+    if (o.rlpConnections > 0 && o.rlpConnections < o.connections) {
+      u.connections = o.rlpConnections;
+      std::printf("rlp: %d clients, not %d (--rlp-connections: each runs a reliable-UDP kernel in the driver)\n",
+                  u.connections, o.connections);
+    }
+    Net::Testing::RlpWireDriver driver(port, o.payload, o.rlpThreads);
+    DriveOurs(u, transport, child, before, driver, result);
+    std::printf("rlp: %d driver thread(s); %lld kernel segments sent again by the clients\n", o.rlpThreads,
+                static_cast<long long>(driver.Retransmissions()));
+    return result;
+  }
   Net::Testing::WireDriver driver(port, o.payload);
+  DriveOurs(o, transport, child, before, driver, result);
+  return result;
+}
+
+// Ramp, memory per idle connection, the phases, close: ours on any transport.
+template <class Driver>
+void DriveOurs(const Options& o, const std::string& transport, Net::ChildProcess& child, const ProcStat& before,
+               Driver& driver, Result& result) {
   const auto t0 = std::chrono::steady_clock::now();
   const bool ramped = driver.Ramp(o.connections, std::chrono::milliseconds(30000 + o.connections * 5));
   const double rampMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -210,7 +242,6 @@ Result RunOne(const Options& o, const std::string& transport) {
   if (!exit) exit = child.Stop();
   std::printf("%s: server %s\n", transport.c_str(), exit->ToString().c_str());
   result.ok = ramped && echoed && exit->Success();
-  return result;
 }
 
 // Every transport at one connection count, then the ratios at that count.
@@ -231,27 +262,27 @@ bool RunStep(const Options& o) {
     }
   }
   if (results.count("asio") && results["asio"].ran && results["asio"].bytesPerSecond > 0) {
-    for (const auto& t : {"tcp", "iocp"}) {
+    for (const auto& t : {"tcp", "iocp", "rlp"}) {
       if (!results.count(t) || !results[t].ran) continue;
       std::printf("at %d: ratio %s / asio echo bytes/s: %.2f (target at least 0.80)\n", o.connections, t,
                   results[t].bytesPerSecond / results["asio"].bytesPerSecond);
     }
   }
   if (results.count("enet") && results["enet"].ran && results["enet"].messagesPerSecond > 0) {
-    for (const auto& t : {"tcp", "iocp"}) {
+    for (const auto& t : {"tcp", "iocp", "rlp"}) {
       if (!results.count(t) || !results[t].ran) continue;
       std::printf("at %d: ratio %s / enet echo messages/s: %.2f (target at least 2.00)\n", o.connections, t,
                   results[t].messagesPerSecond / results["enet"].messagesPerSecond);
     }
   }
-  for (const auto& t : {"tcp", "iocp"}) {
+  for (const auto& t : {"tcp", "iocp", "rlp"}) {
     if (results.count(t) && results[t].ran && results[t].rpcPerSecond > 0 && results.count("asio") &&
         results["asio"].ran && results["asio"].messagesPerSecond > 0)
       std::printf("at %d: %s calls by hash %.0f/s against asio echo %.0f msg/s: %.2f\n", o.connections, t,
                   results[t].rpcPerSecond, results["asio"].messagesPerSecond,
                   results[t].rpcPerSecond / results["asio"].messagesPerSecond);
   }
-  for (const auto& t : {"tcp", "iocp"}) {
+  for (const auto& t : {"tcp", "iocp", "rlp"}) {
     if (results.count(t) && results[t].ran)
       std::printf("at %d: memory %s: %.0f bytes per idle connection (target at most 16384)\n", o.connections, t,
                   results[t].perConnectionBytes);
@@ -276,6 +307,8 @@ int main(int argc, char** argv) {
     if (k == "--threads") o.threads = std::atoi(v.c_str());
     if (k == "--io-threads") o.ioThreads = std::atoi(v.c_str());
     if (k == "--payload") o.payload = std::atoi(v.c_str());
+    if (k == "--rlp-connections") o.rlpConnections = std::atoi(v.c_str());
+    if (k == "--rlp-threads") o.rlpThreads = std::atoi(v.c_str());
     if (k == "--scenarios") {
       const auto names = Split(v);
       o.echo = std::find(names.begin(), names.end(), "echo") != names.end();

@@ -1,12 +1,12 @@
 // The server side of the load test: a small game server on one transport
-// (TcpServer, TcpServerIocp), the asio peer with the same framing, or the
+// (TcpServer, TcpServerIocp, RlpServer over UDP), the asio peer with the same framing, or the
 // ENet peer (reliable-channel echo), on
-// 127.0.0.1 port 0. It echoes every raw message of a logged-in player,
+// 127.0.0.1 port 0 (TCP, or UDP for rlp). It echoes every raw message of a logged-in player,
 // answers each call of Ping (by hash, command 2) with a call of Pong by hash,
 // writes "READY <port>" on stdout once it listens, and closes and exits 0
 // when its stdin ends.
 //
-//   load_server --transport tcp|iocp|asio|enet [--threads N] [--io-threads N]
+//   load_server --transport tcp|iocp|rlp|asio|enet [--threads N] [--io-threads N]
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -24,6 +24,7 @@
 #include "server/server_types.h"
 #include "server/tcp_server.h"
 #include "server/tcp_server_iocp.h"
+#include "server/udp_server.h"
 
 #ifdef BRENNICK_HAVE_ASIO
 #include "bench/server_load/asio_peer.h"
@@ -102,6 +103,7 @@ int main(int argc, char** argv) {
   Net::ServerSettings::IoThreads.Set(ioThreads);
   if (transport == "tcp") return RunOurs<Net::Server::TcpServer<>>(threads);
   if (transport == "iocp") return RunOurs<Net::Server::TcpServerIocp<>>(threads);
+  if (transport == "rlp") return RunOurs<Net::Server::RlpServer<>>(threads);
 #ifdef BRENNICK_HAVE_ASIO
   if (transport == "asio") return Net::Bench::RunAsioPeer(threads, &WaitForStdinEnd);
 #endif
