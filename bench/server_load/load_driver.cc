@@ -7,9 +7,10 @@
 // (messages/s).
 //
 //   load_driver [--server PATH] [--prefix EMULATOR] [--connections N]
-//               [--seconds S] [--transports tcp,iocp,asio,enet] [--threads N]
+//               [--seconds S] [--transports tcp,iocp,rlp,asio,enet] [--threads N]
 //               [--io-threads N] [--payload BYTES] [--steps N,N,...]
 //               [--scenarios echo,rpc] [--rlp-connections N] [--rlp-threads N]
+//               [--rlp-buffer BYTES]
 //
 // Scenarios: "echo", raw messages echoed byte for byte; "rpc", calls of a
 // server method by hash (command 2) answered by a call by hash (ours only).
@@ -18,10 +19,11 @@
 // counts, e.g. 100,1000,10000) and prints the ratios per count; without it
 // the one count is --connections.
 //
-// rlp is ours on RlpServer over UDP, driven by clients that each run a
-// reliable-UDP kernel; --rlp-connections caps its count (the kernels cost
+// rlp is ours on RlpServer over UDP (udpiocp: on UdpServerIocp, not run by
+// default), driven by clients that each run a reliable-UDP kernel; --rlp-connections caps its count (the kernels cost
 // the driver CPU) and --rlp-threads splits its clients over that many
-// driver threads (1 by default, as the other sides).
+// driver threads (1 by default, as the other sides); --rlp-buffer gives the
+// server's UDP socket that receive buffer (the system's default otherwise).
 //
 // Exit status 0 only when, on every transport of ours, every connection
 // identified and logged in, every echo came back byte-exact and the server
@@ -56,7 +58,7 @@ using namespace std::chrono_literals;
 struct Options {
   std::string server, prefix;
   int connections = 1000, seconds = 5, threads = 2, ioThreads = 2, payload = 32;
-  int rlpConnections = 0, rlpThreads = 1;
+  int rlpConnections = 0, rlpThreads = 1, rlpBuffer = 0;
   std::vector<std::string> transports{"tcp", "iocp", "rlp", "asio", "enet"};
   std::vector<int> steps;
   bool echo = true, rpc = true;
@@ -110,6 +112,10 @@ template <class Driver>
 void DriveOurs(const Options& o, const std::string& transport, Net::ChildProcess& child, const ProcStat& before,
                Driver& driver, Result& result);
 
+// Ours over UDP: RlpServer (the workers poll the socket) or UdpServerIocp
+// (one receive thread).
+bool OverUdp(const std::string& transport) { return transport == "rlp" || transport == "udpiocp"; }
+
 Result RunOne(const Options& o, const std::string& transport) {
   Result result;
   std::vector<std::string> args;
@@ -121,6 +127,10 @@ Result RunOne(const Options& o, const std::string& transport) {
   for (const auto& a : {std::string("--transport"), transport, std::string("--threads"), std::to_string(o.threads),
                         std::string("--io-threads"), std::to_string(o.ioThreads)})
     args.push_back(a);
+  if (OverUdp(transport) && o.rlpBuffer > 0) {
+    args.push_back("--udp-buffer");
+    args.push_back(std::to_string(o.rlpBuffer));
+  }
   Net::ChildProcess child(program, args);
   uint16_t port = 0;
   const auto until = std::chrono::steady_clock::now() + 20s;
@@ -164,17 +174,17 @@ Result RunOne(const Options& o, const std::string& transport) {
 #endif
     return result;
   }
-  if (transport == "rlp") {
+  if (OverUdp(transport)) {
     Options u = o;
     if (o.rlpConnections > 0 && o.rlpConnections < o.connections) {
       u.connections = o.rlpConnections;
-      std::printf("rlp: %d clients, not %d (--rlp-connections: each runs a reliable-UDP kernel in the driver)\n",
-                  u.connections, o.connections);
+      std::printf("%s: %d clients, not %d (--rlp-connections: each runs a reliable-UDP kernel in the driver)\n",
+                  transport.c_str(), u.connections, o.connections);
     }
     Net::Testing::RlpWireDriver driver(port, o.payload, o.rlpThreads);
     DriveOurs(u, transport, child, before, driver, result);
-    std::printf("rlp: %d driver thread(s); %lld kernel segments sent again by the clients\n", o.rlpThreads,
-                static_cast<long long>(driver.Retransmissions()));
+    std::printf("%s: %d driver thread(s); %lld kernel segments sent again by the clients\n", transport.c_str(),
+                o.rlpThreads, static_cast<long long>(driver.Retransmissions()));
     return result;
   }
   Net::Testing::WireDriver driver(port, o.payload);
@@ -262,27 +272,27 @@ bool RunStep(const Options& o) {
     }
   }
   if (results.count("asio") && results["asio"].ran && results["asio"].bytesPerSecond > 0) {
-    for (const auto& t : {"tcp", "iocp", "rlp"}) {
+    for (const auto& t : {"tcp", "iocp", "rlp", "udpiocp"}) {
       if (!results.count(t) || !results[t].ran) continue;
       std::printf("at %d: ratio %s / asio echo bytes/s: %.2f (target at least 0.80)\n", o.connections, t,
                   results[t].bytesPerSecond / results["asio"].bytesPerSecond);
     }
   }
   if (results.count("enet") && results["enet"].ran && results["enet"].messagesPerSecond > 0) {
-    for (const auto& t : {"tcp", "iocp", "rlp"}) {
+    for (const auto& t : {"tcp", "iocp", "rlp", "udpiocp"}) {
       if (!results.count(t) || !results[t].ran) continue;
       std::printf("at %d: ratio %s / enet echo messages/s: %.2f (target at least 2.00)\n", o.connections, t,
                   results[t].messagesPerSecond / results["enet"].messagesPerSecond);
     }
   }
-  for (const auto& t : {"tcp", "iocp", "rlp"}) {
+  for (const auto& t : {"tcp", "iocp", "rlp", "udpiocp"}) {
     if (results.count(t) && results[t].ran && results[t].rpcPerSecond > 0 && results.count("asio") &&
         results["asio"].ran && results["asio"].messagesPerSecond > 0)
       std::printf("at %d: %s calls by hash %.0f/s against asio echo %.0f msg/s: %.2f\n", o.connections, t,
                   results[t].rpcPerSecond, results["asio"].messagesPerSecond,
                   results[t].rpcPerSecond / results["asio"].messagesPerSecond);
   }
-  for (const auto& t : {"tcp", "iocp", "rlp"}) {
+  for (const auto& t : {"tcp", "iocp", "rlp", "udpiocp"}) {
     if (results.count(t) && results[t].ran)
       std::printf("at %d: memory %s: %.0f bytes per idle connection (target at most 16384)\n", o.connections, t,
                   results[t].perConnectionBytes);
@@ -309,6 +319,7 @@ int main(int argc, char** argv) {
     if (k == "--payload") o.payload = std::atoi(v.c_str());
     if (k == "--rlp-connections") o.rlpConnections = std::atoi(v.c_str());
     if (k == "--rlp-threads") o.rlpThreads = std::atoi(v.c_str());
+    if (k == "--rlp-buffer") o.rlpBuffer = std::atoi(v.c_str());
     if (k == "--scenarios") {
       const auto names = Split(v);
       o.echo = std::find(names.begin(), names.end(), "echo") != names.end();
