@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 using Net::Share::NetCmd;
 constexpr auto kIdentifyRepeat = std::chrono::milliseconds(1000);
 constexpr auto kIdentifyLimit = std::chrono::milliseconds(8000);
-constexpr auto kSweep = std::chrono::milliseconds(5);
+constexpr auto kSweep = std::chrono::milliseconds(20);  // resends are due at RTO scale
 
 // Every 'D' entry is decoded, as a client decodes it.
 const Net::Share::FramePeer kPeer{};
@@ -37,6 +37,9 @@ struct RlpWireDriver::Client {
   Clock::time_point started, lastIdentify, sentAt;
   uint64_t seq = 0;
   bool inFlight = false;
+  // Identify requests sent and identify replies received: each request is
+  // answered in order, and the login's answer is the reply after them all.
+  int asks = 0, replies = 0;
 };
 
 struct RlpWireDriver::Shard {
@@ -75,6 +78,7 @@ struct RlpWireDriver::Shard {
     const auto bytes = payload->ToArray();
     SendFrame(c, {{false, NetCmd::Identify, std::vector<uint8_t>(bytes.data(), bytes.data() + bytes.Length())}});
     c.lastIdentify = Clock::now();
+    ++c.asks;
   }
 
   void Open(Client& c, uint64_t index) {
@@ -137,12 +141,13 @@ struct RlpWireDriver::Shard {
       return;
     }
     if (m.cmd == NetCmd::Identify) {
+      ++c.replies;
       if (c.state == Client::Hello) {
         c.state = Client::Login;
         ++stats.identified;
         stats.identifyMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - c.started).count());
         SendFrame(c, {{false, NetCmd::OtherCmd, {1}}});
-      } else if (c.state == Client::Login) {
+      } else if (c.state == Client::Login && c.replies > c.asks) {
         c.state = Client::Ready;
         ++stats.loggedIn;
       }
