@@ -10,7 +10,7 @@
 //               [--seconds S] [--transports tcp,iocp,rlp,asio,enet] [--threads N]
 //               [--io-threads N] [--payload BYTES] [--steps N,N,...]
 //               [--scenarios echo,rpc] [--rlp-connections N] [--rlp-threads N]
-//               [--rlp-buffer BYTES]
+//               [--rlp-buffer BYTES] [--sentinels N]
 //
 // Scenarios: "echo", raw messages echoed byte for byte; "rpc", calls of a
 // server method by hash (command 2) answered by a call by hash (ours only).
@@ -25,6 +25,10 @@
 // driver threads (1 by default, as the other sides); --rlp-buffer gives the
 // server's UDP socket that receive buffer (the system's default otherwise).
 //
+// On the TCP transports --sentinels real TcpClients (3 by default) run
+// beside the driver's connections during the scenarios, calling Ping by
+// hash one call at a time; each must get every number back.
+//
 // Exit status 0 only when, on every transport of ours, every connection
 // identified and logged in, every echo came back byte-exact and the server
 // exited 0. A peer that fails those checks is reported and left out of the
@@ -32,6 +36,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,9 +44,11 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/server_load/load_rpc.h"
+#include "bench/server_load/load_sentinels.h"
 #include "platform/process/child_process.h"
 #include "server/server_types.h"
 #include "server/testdata/rlp_wire_driver.h"
@@ -58,7 +65,7 @@ using namespace std::chrono_literals;
 struct Options {
   std::string server, prefix;
   int connections = 1000, seconds = 5, threads = 2, ioThreads = 2, payload = 32;
-  int rlpConnections = 0, rlpThreads = 1, rlpBuffer = 0;
+  int rlpConnections = 0, rlpThreads = 1, rlpBuffer = 0, sentinels = 3;
   std::vector<std::string> transports{"tcp", "iocp", "rlp", "asio", "enet"};
   std::vector<int> steps;
   bool echo = true, rpc = true;
@@ -109,8 +116,8 @@ struct Result {
 };
 
 template <class Driver>
-void DriveOurs(const Options& o, const std::string& transport, Net::ChildProcess& child, const ProcStat& before,
-               Driver& driver, Result& result);
+void DriveOurs(const Options& o, const std::string& transport, uint16_t port, Net::ChildProcess& child,
+               const ProcStat& before, Driver& driver, Result& result);
 
 // Ours over UDP: RlpServer (the workers poll the socket) or UdpServerIocp
 // (one receive thread).
@@ -182,20 +189,20 @@ Result RunOne(const Options& o, const std::string& transport) {
                   transport.c_str(), u.connections, o.connections);
     }
     Net::Testing::RlpWireDriver driver(port, o.payload, o.rlpThreads);
-    DriveOurs(u, transport, child, before, driver, result);
+    DriveOurs(u, transport, port, child, before, driver, result);
     std::printf("%s: %d driver thread(s); %lld kernel segments sent again by the clients\n", transport.c_str(),
                 o.rlpThreads, static_cast<long long>(driver.Retransmissions()));
     return result;
   }
   Net::Testing::WireDriver driver(port, o.payload);
-  DriveOurs(o, transport, child, before, driver, result);
+  DriveOurs(o, transport, port, child, before, driver, result);
   return result;
 }
 
 // Ramp, memory per idle connection, the phases, close: ours on any transport.
 template <class Driver>
-void DriveOurs(const Options& o, const std::string& transport, Net::ChildProcess& child, const ProcStat& before,
-               Driver& driver, Result& result) {
+void DriveOurs(const Options& o, const std::string& transport, uint16_t port, Net::ChildProcess& child,
+               const ProcStat& before, Driver& driver, Result& result) {
   const auto t0 = std::chrono::steady_clock::now();
   const bool ramped = driver.Ramp(o.connections, std::chrono::milliseconds(30000 + o.connections * 5));
   const double rampMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -214,6 +221,12 @@ void DriveOurs(const Options& o, const std::string& transport, Net::ChildProcess
               "threads %ld\n",
               transport.c_str(), before.rssKiB, held.rssKiB, static_cast<long long>(st.loggedIn),
               result.perConnectionBytes, held.threads);
+  // Real clients calling by hash beside the driver's, for the whole of the scenarios.
+  const int sentinelCount = OverUdp(transport) ? 0 : o.sentinels;
+  Net::Bench::Sentinels sentinels(port, sentinelCount);
+  sentinels.Start();
+  std::atomic<bool> sentinelsStop{false};
+  std::thread sentinelCalls([&] { sentinels.Run(sentinelsStop, 10s); });
   // One closed-loop phase (raw echo or call by hash): one line a second, then its summary.
   const auto phase = [&](const char* name, double& perSecond) {
     int64_t lastAnswered = 0;
@@ -246,12 +259,19 @@ void DriveOurs(const Options& o, const std::string& transport, Net::ChildProcess
     driver.UseRpc(Net::Bench::kPingHash, Net::Bench::kPongHash);
     echoed = phase("rpc", result.rpcPerSecond) && echoed;
   }
+  sentinelsStop.store(true);
+  sentinelCalls.join();
+  if (sentinelCount > 0)
+    std::printf("%s: sentinels: %d of %d real TcpClients connected; %lld calls by hash, %lld answered, %lld wrong\n",
+                transport.c_str(), sentinels.connected, sentinelCount, static_cast<long long>(sentinels.calls),
+                static_cast<long long>(sentinels.answered), static_cast<long long>(sentinels.wrong));
+  sentinels.Close();
   driver.CloseAll();
   child.CloseStdin();
   auto exit = child.Wait(20s);
   if (!exit) exit = child.Stop();
   std::printf("%s: server %s\n", transport.c_str(), exit->ToString().c_str());
-  result.ok = ramped && echoed && exit->Success();
+  result.ok = ramped && echoed && exit->Success() && (sentinelCount == 0 || sentinels.Ok());
 }
 
 // Every transport at one connection count, then the ratios at that count.
@@ -320,6 +340,7 @@ int main(int argc, char** argv) {
     if (k == "--rlp-connections") o.rlpConnections = std::atoi(v.c_str());
     if (k == "--rlp-threads") o.rlpThreads = std::atoi(v.c_str());
     if (k == "--rlp-buffer") o.rlpBuffer = std::atoi(v.c_str());
+    if (k == "--sentinels") o.sentinels = std::atoi(v.c_str());
     if (k == "--scenarios") {
       const auto names = Split(v);
       o.echo = std::find(names.begin(), names.end(), "echo") != names.end();
@@ -330,6 +351,7 @@ int main(int argc, char** argv) {
   }
   if (o.steps.empty()) o.steps.push_back(o.connections);
   Net::Server::ServerTypesModule();  // the value types the calls carry
+  Net::Bench::RegisterSentinelTypes();
   rlimit r{};
   if (::getrlimit(RLIMIT_NOFILE, &r) == 0) {
     if (r.rlim_cur < r.rlim_max) {
