@@ -71,16 +71,17 @@ class Sentinels {
   void Run(const std::atomic<bool>& stop, std::chrono::milliseconds wait) {
     int32_t seq = 0;
     while (!clients_.empty() && !stop.load()) {
-      for (auto& [client, receiver] : clients_) {
+      for (auto& e : clients_) {
         ++seq;
         Net::Array<Net::Object> pars(1);
         pars[0] = Net::Object::Box(seq);
-        std::unique_lock g(receiver->lock);
-        const int64_t before = receiver->count;
-        client->Send(Net::Share::NetCmd::SafeCall, Net::Share::RpcHash(kPingHash), std::move(pars));
+        PongReceiver& r = *e.receiver;
+        std::unique_lock g(r.lock);
+        const int64_t before = r.count;
+        e.client->Send(Net::Share::NetCmd::SafeCall, Net::Share::RpcHash(kPingHash), std::move(pars));
         ++calls;
-        if (!receiver->changed.wait_for(g, wait, [&] { return receiver->count > before; })) return;
-        if (receiver->last == seq && receiver->count == before + 1) {
+        if (!r.changed.wait_for(g, wait, [&] { return r.count > before; })) return;
+        if (r.last == seq && r.count == before + 1) {
           ++answered;
         } else {
           ++wrong;
@@ -92,7 +93,7 @@ class Sentinels {
   bool Ok() const { return connected == count_ && calls > 0 && answered == calls && wrong == 0; }
 
   void Close() {
-    for (auto& [client, receiver] : clients_) client->Close(false, 0);
+    for (auto& e : clients_) e.client->Close(false, 0);
     clients_.clear();
   }
 

@@ -32,18 +32,15 @@ class RlpWireDriver {
   RlpWireDriver(const RlpWireDriver&) = delete;
   RlpWireDriver& operator=(const RlpWireDriver&) = delete;
 
-  // Opens `count` clients (at most `inFlight` per shard asking for their
-  // identity at once) and waits until each is logged in or failed, or the
-  // deadline passes. True when all logged in.
+  // The same calls as WireDriver's, so the load program drives either:
+  // Ramp opens `count` clients (at most `inFlight` per shard asking for
+  // their identity at once) and waits for them to log in; Echo runs the
+  // closed loop for `duration`, then waits up to `drain` for the replies
+  // owed, giving `onSecond` the counters (sent, answered, wrong) each second.
   bool Ramp(int count, std::chrono::milliseconds deadline, int inFlight = 256);
-  // Echoes on every logged-in client for `duration`, then waits up to
-  // `drain` for the replies still owed. `onSecond` gets the counters (sent,
-  // answered, wrong) once a second. True when every request was answered
-  // exactly.
   bool Echo(std::chrono::milliseconds duration, std::chrono::milliseconds drain,
             const std::function<void(const WireStats&)>& onSecond = {});
   void CloseAll();
-  // Calls by `callHash` answered by calls by `replyHash`, as WireDriver::UseRpc.
   void UseRpc(uint16_t callHash, uint16_t replyHash) noexcept {
     rpcHash_ = callHash;
     replyHash_ = replyHash;
