@@ -20,19 +20,20 @@
 // the one count is --connections.
 //
 // rlp is ours on RlpServer over UDP (udpiocp: on UdpServerIocp, not run by
-// default), driven by clients that each run a reliable-UDP kernel; --rlp-connections caps its count (the kernels cost
-// the driver CPU) and --rlp-threads splits its clients over that many
-// driver threads (1 by default, as the other sides); --rlp-buffer gives the
-// server's UDP socket that receive buffer (the system's default otherwise).
+// default), driven by clients that each run a reliable-UDP kernel;
+// --rlp-connections caps its count (the kernels cost the driver CPU),
+// --rlp-threads splits its clients over that many driver threads (1 by
+// default, as the other sides), and --rlp-buffer gives the server's UDP
+// socket that receive buffer (the system's default otherwise).
 //
 // On the TCP transports --sentinels real TcpClients (3 by default) run
 // beside the driver's connections during the scenarios, calling Ping by
 // hash one call at a time; each must get every number back.
 //
 // Exit status 0 only when, on every transport of ours, every connection
-// identified and logged in, every echo came back byte-exact and the server
-// exited 0. A peer that fails those checks is reported and left out of the
-// ratios. Figures are printed, never judged.
+// identified and logged in, every echo came back byte-exact, every sentinel
+// call was answered and the server exited 0. A peer that fails those checks
+// is reported and left out of the ratios. Figures are printed, never judged.
 #include <sys/resource.h>
 
 #include <algorithm>
