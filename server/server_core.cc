@@ -118,16 +118,20 @@ void ServerCore::Start(uint16_t port) {
     instance_ = ClaimInstance();
     RegisterSelf();
     CreateServerSocket(port);
-    IsRunServer.store(true, std::memory_order_release);
-    StartSocketHandler();
-    CreateSceneTickThread();
-    CreateOtherThread();
-    AddLoopEvent();
+    // The groups are complete before any thread that hands players to them starts.
     const int32_t count = MaxThread < 1 ? 1 : MaxThread;
     for (int32_t i = 0; i < count; ++i) {
       std::shared_ptr<ThreadGroup<>> group = NewGroup();
       group->Id = i + 1;
       ThreadGroups.push_back(group);
+    }
+    IsRunServer.store(true, std::memory_order_release);
+    StartSocketHandler();
+    CreateSceneTickThread();
+    CreateOtherThread();
+    AddLoopEvent();
+    for (int32_t i = 0; i < count; ++i) {
+      std::shared_ptr<ThreadGroup<>> group = ThreadGroups[static_cast<size_t>(i)];
       if (!RunOptions.manualPump) {
         std::string name = Net::Format("NetworkProcessing{0}", i);
         auto [it, added] = threads.emplace(name, Net::Thread(name, [this, group](Net::StopToken stop) {
