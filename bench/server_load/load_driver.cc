@@ -223,7 +223,7 @@ void DriveOurs(const Options& o, const std::string& transport, uint16_t port, Ne
               transport.c_str(), before.rssKiB, held.rssKiB, static_cast<long long>(st.loggedIn),
               result.perConnectionBytes, held.threads);
   // Real clients calling by hash beside the driver's, for the whole of the scenarios.
-  const int sentinelCount = OverUdp(transport) ? 0 : o.sentinels;
+  const int sentinelCount = transport == "tcp" || transport == "iocp" ? o.sentinels : 0;
   Net::Bench::Sentinels sentinels(port, sentinelCount);
   sentinels.Start();
   std::atomic<bool> sentinelsStop{false};
