@@ -118,7 +118,7 @@ void ServerCore::Start(uint16_t port) {
     instance_ = ClaimInstance();
     RegisterSelf();
     CreateServerSocket(port);
-    // The groups exist before the first accept: OnThreadQueueSet reads them unlocked.
+    // The groups are complete before any thread that hands players to them starts.
     const int32_t count = MaxThread < 1 ? 1 : MaxThread;
     for (int32_t i = 0; i < count; ++i) {
       std::shared_ptr<ThreadGroup<>> group = NewGroup();
@@ -131,7 +131,7 @@ void ServerCore::Start(uint16_t port) {
     CreateOtherThread();
     AddLoopEvent();
     for (int32_t i = 0; i < count; ++i) {
-      const std::shared_ptr<ThreadGroup<>>& group = ThreadGroups[static_cast<size_t>(i)];
+      std::shared_ptr<ThreadGroup<>> group = ThreadGroups[static_cast<size_t>(i)];
       if (!RunOptions.manualPump) {
         std::string name = Net::Format("NetworkProcessing{0}", i);
         auto [it, added] = threads.emplace(name, Net::Thread(name, [this, group](Net::StopToken stop) {
@@ -594,9 +594,8 @@ namespace Net::Server {
 void ServerCore::RemoveLoopEvents() {
   if (trafficEvent_ != 0 || onlineEvent_ != 0) {
     Net::TimerEvent& timer = Timer();
-    // Waits out a pass inside them: the server may be destroyed next.
-    if (trafficEvent_ != 0) timer.RemoveEventAndWait(trafficEvent_);
-    if (onlineEvent_ != 0) timer.RemoveEventAndWait(onlineEvent_);
+    if (trafficEvent_ != 0) timer.RemoveEvent(trafficEvent_);
+    if (onlineEvent_ != 0) timer.RemoveEvent(onlineEvent_);
     trafficEvent_ = onlineEvent_ = 0;
   }
 }

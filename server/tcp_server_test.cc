@@ -274,5 +274,30 @@ TEST_F(TcpServerIocpTest, ReceivesOnIoThreadsAndAgainAfterReconnection) {
   EXPECT_EQ(server.Seen(), (std::vector<std::pair<int32_t, uint8_t>>{{p->UserID, 101}}));
 }
 
+// The worker groups exist before any transport thread starts: a connection
+// accepted (or a datagram read) at once is handed to a group, and the
+// threads see the groups without racing Start.
+template <class Server>
+struct GroupsAtThreadStart : Server {
+  size_t atSocketHandler = 0, atOtherThreads = 0;
+  void StartSocketHandler() override {
+    atSocketHandler = this->ThreadGroups.size();
+    Server::StartSocketHandler();
+  }
+  void CreateOtherThread() override {
+    atOtherThreads = this->ThreadGroups.size();
+    Server::CreateOtherThread();
+  }
+};
+
+TEST(ServerStart, WorkerGroupsExistBeforeTheTransportThreads) {
+  GroupsAtThreadStart<TcpServerIocp<>> server;
+  server.MaxThread = 3;
+  server.Start(0);
+  EXPECT_EQ(server.atSocketHandler, 3u);
+  EXPECT_EQ(server.atOtherThreads, 3u);
+  server.Close();
+}
+
 }  // namespace
 }  // namespace Net::Server

@@ -7,10 +7,11 @@
 // (messages/s).
 //
 //   load_driver [--server PATH] [--prefix EMULATOR] [--connections N]
-//               [--seconds S] [--transports tcp,iocp,asio,enet] [--threads N]
+//               [--seconds S] [--transports tcp,iocp,rlp,asio,enet] [--threads N]
 //               [--io-threads N] [--payload BYTES] [--steps N,N,...]
 //               [--scenarios echo,rpc,fanout] [--fanout-clients N]
-//               [--fanout-seconds S] [--driver-threads N]
+//               [--fanout-seconds S] [--driver-threads N] [--rlp-connections N]
+//               [--rlp-threads N] [--rlp-buffer BYTES] [--sentinels N]
 //
 // Scenarios: "echo", raw messages echoed byte for byte; "rpc", calls of a
 // server method by hash (command 2) answered by a call by hash (ours only);
@@ -24,13 +25,26 @@
 // counts, e.g. 100,1000,10000) and prints the ratios per count; without it
 // the one count is --connections.
 //
+// rlp is ours on RlpServer over UDP (udpiocp: on UdpServerIocp, not run by
+// default), driven by clients that each run a reliable-UDP kernel;
+// --rlp-connections caps its count (the kernels cost the driver CPU),
+// --rlp-threads splits its clients over that many driver threads (1 by
+// default, as the other sides), and --rlp-buffer gives the server's UDP
+// socket that receive buffer (the system's default otherwise).
+//
+// On the TCP transports --sentinels real TcpClients (3 by default) run
+// beside the driver's connections during the scenarios, calling Ping by
+// hash one call at a time; each must get every number back.
+//
 // Exit status 0 only when, on every transport of ours, every connection
-// identified and logged in, every echo came back byte-exact and the server
-// exited 0. A peer that fails those checks is reported and left out of the
-// ratios. Figures are printed, never judged.
+// identified and logged in, every echo came back byte-exact, every sentinel
+// call was answered, every fan-out client received every batch and the
+// server exited 0. A peer that fails those checks is reported and left out
+// of the ratios. Figures are printed, never judged.
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,12 +53,15 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/server_load/load_rpc.h"
+#include "bench/server_load/load_sentinels.h"
 #include "platform/process/child_process.h"
 #include "server/server_types.h"
 #include "server/testdata/fanout_driver.h"
+#include "server/testdata/rlp_wire_driver.h"
 #include "server/testdata/wire_driver.h"
 
 #ifdef BRENNICK_HAVE_ENET
@@ -58,7 +75,8 @@ using namespace std::chrono_literals;
 struct Options {
   std::string server, prefix;
   int connections = 1000, seconds = 5, threads = 2, ioThreads = 2, payload = 32;
-  std::vector<std::string> transports{"tcp", "iocp", "asio", "enet"};
+  int rlpConnections = 0, rlpThreads = 1, rlpBuffer = 0, sentinels = 3;
+  std::vector<std::string> transports{"tcp", "iocp", "rlp", "asio", "enet"};
   std::vector<int> steps;
   bool echo = true, rpc = true, fanout = true;
   int fanoutClients = 1000, fanoutSeconds = 5, driverThreads = 4;
@@ -111,6 +129,14 @@ struct Result {
   double fanoutOpsPerSecond = 0, fanoutBytesPerSecond = 0, fanoutLatencyP99Us = 0, fanoutTickP99Us = 0;
 };
 
+template <class Driver>
+void DriveOurs(const Options& o, const std::string& transport, uint16_t port, Net::ChildProcess& child,
+               const ProcStat& before, Driver& driver, Result& result);
+
+// Ours over UDP: RlpServer (the workers poll the socket) or UdpServerIocp
+// (one receive thread).
+bool OverUdp(const std::string& transport) { return transport == "rlp" || transport == "udpiocp"; }
+
 // Starts the server program on `transport` and reads its ready line; the
 // port, or 0 when it did not start (said on stdout).
 uint16_t StartServer(const Options& o, const std::string& transport, std::unique_ptr<Net::ChildProcess>& started) {
@@ -123,6 +149,10 @@ uint16_t StartServer(const Options& o, const std::string& transport, std::unique
   for (const auto& a : {std::string("--transport"), transport, std::string("--threads"), std::to_string(o.threads),
                         std::string("--io-threads"), std::to_string(o.ioThreads)})
     args.push_back(a);
+  if (OverUdp(transport) && o.rlpBuffer > 0) {
+    args.push_back("--udp-buffer");
+    args.push_back(std::to_string(o.rlpBuffer));
+  }
   started = std::make_unique<Net::ChildProcess>(program, args);
   Net::ChildProcess& child = *started;
   uint16_t port = 0;
@@ -175,7 +205,28 @@ Result RunOne(const Options& o, const std::string& transport) {
 #endif
     return result;
   }
+  if (OverUdp(transport)) {
+    Options u = o;
+    if (o.rlpConnections > 0 && o.rlpConnections < o.connections) {
+      u.connections = o.rlpConnections;
+      std::printf("%s: %d clients, not %d (--rlp-connections: each runs a reliable-UDP kernel in the driver)\n",
+                  transport.c_str(), u.connections, o.connections);
+    }
+    Net::Testing::RlpWireDriver driver(port, o.payload, o.rlpThreads);
+    DriveOurs(u, transport, port, child, before, driver, result);
+    std::printf("%s: %d driver thread(s); %lld kernel segments sent again by the clients\n", transport.c_str(),
+                o.rlpThreads, static_cast<long long>(driver.Retransmissions()));
+    return result;
+  }
   Net::Testing::WireDriver driver(port, o.payload);
+  DriveOurs(o, transport, port, child, before, driver, result);
+  return result;
+}
+
+// Ramp, memory per idle connection, the phases, close: ours on any transport.
+template <class Driver>
+void DriveOurs(const Options& o, const std::string& transport, uint16_t port, Net::ChildProcess& child,
+               const ProcStat& before, Driver& driver, Result& result) {
   const auto t0 = std::chrono::steady_clock::now();
   const bool ramped = driver.Ramp(o.connections, std::chrono::milliseconds(30000 + o.connections * 5));
   const double rampMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -194,6 +245,12 @@ Result RunOne(const Options& o, const std::string& transport) {
               "threads %ld\n",
               transport.c_str(), before.rssKiB, held.rssKiB, static_cast<long long>(st.loggedIn),
               result.perConnectionBytes, held.threads);
+  // Real clients calling by hash beside the driver's, for the whole of the scenarios.
+  const int sentinelCount = transport == "tcp" || transport == "iocp" ? o.sentinels : 0;
+  Net::Bench::Sentinels sentinels(port, sentinelCount);
+  sentinels.Start();
+  std::atomic<bool> sentinelsStop{false};
+  std::thread sentinelCalls([&] { sentinels.Run(sentinelsStop, 10s); });
   // One closed-loop phase (raw echo or call by hash): one line a second, then its summary.
   const auto phase = [&](const char* name, double& perSecond) {
     int64_t lastAnswered = 0;
@@ -226,13 +283,19 @@ Result RunOne(const Options& o, const std::string& transport) {
     driver.UseRpc(Net::Bench::kPingHash, Net::Bench::kPongHash);
     echoed = phase("rpc", result.rpcPerSecond) && echoed;
   }
+  sentinelsStop.store(true);
+  sentinelCalls.join();
+  if (sentinelCount > 0)
+    std::printf("%s: sentinels: %d of %d real TcpClients connected; %lld calls by hash, %lld answered, %lld wrong\n",
+                transport.c_str(), sentinels.connected, sentinelCount, static_cast<long long>(sentinels.calls),
+                static_cast<long long>(sentinels.answered), static_cast<long long>(sentinels.wrong));
+  sentinels.Close();
   driver.CloseAll();
   child.CloseStdin();
   auto exit = child.Wait(20s);
   if (!exit) exit = child.Stop();
   std::printf("%s: server %s\n", transport.c_str(), exit->ToString().c_str());
-  result.ok = ramped && echoed && exit->Success();
-  return result;
+  result.ok = ramped && echoed && exit->Success() && (sentinelCount == 0 || sentinels.Ok());
 }
 
 // Asks the server for its scene figures ("STATS" on its stdin, one line
@@ -355,7 +418,10 @@ bool RunStep(const Options& o) {
   std::map<std::string, Result> results;
   for (const auto& t : o.transports) {
     if (o.echo || o.rpc) results[t] = RunOne(o, t);
-    if (o.fanout) {
+    if (o.fanout && OverUdp(t)) {
+      std::printf("%s fanout: not run (the fan-out driver speaks the TCP wire)\n", t.c_str());
+      if (!o.echo && !o.rpc) results[t].ok = true;  // nothing of this side ran
+    } else if (o.fanout) {
       RunFanout(o, t, results[t]);
       if (!o.echo && !o.rpc) results[t].ran = results[t].ok = results[t].fanoutRan;
     }
@@ -374,20 +440,20 @@ bool RunStep(const Options& o) {
     }
   }
   if (results.count("asio") && results["asio"].ran && results["asio"].bytesPerSecond > 0) {
-    for (const auto& t : {"tcp", "iocp"}) {
+    for (const auto& t : {"tcp", "iocp", "rlp", "udpiocp"}) {
       if (!results.count(t) || !results[t].ran) continue;
       std::printf("at %d: ratio %s / asio echo bytes/s: %.2f (target at least 0.80)\n", o.connections, t,
                   results[t].bytesPerSecond / results["asio"].bytesPerSecond);
     }
   }
   if (results.count("enet") && results["enet"].ran && results["enet"].messagesPerSecond > 0) {
-    for (const auto& t : {"tcp", "iocp"}) {
+    for (const auto& t : {"tcp", "iocp", "rlp", "udpiocp"}) {
       if (!results.count(t) || !results[t].ran) continue;
       std::printf("at %d: ratio %s / enet echo messages/s: %.2f (target at least 2.00)\n", o.connections, t,
                   results[t].messagesPerSecond / results["enet"].messagesPerSecond);
     }
   }
-  for (const auto& t : {"tcp", "iocp"}) {
+  for (const auto& t : {"tcp", "iocp", "rlp", "udpiocp"}) {
     if (results.count(t) && results[t].ran && results[t].rpcPerSecond > 0 && results.count("asio") &&
         results["asio"].ran && results["asio"].messagesPerSecond > 0)
       std::printf("at %d: %s calls by hash %.0f/s against asio echo %.0f msg/s: %.2f\n", o.connections, t,
@@ -408,7 +474,7 @@ bool RunStep(const Options& o) {
                   b.fanoutTickP99Us > 0 ? a.fanoutTickP99Us / b.fanoutTickP99Us : 0);
     }
   }
-  for (const auto& t : {"tcp", "iocp"}) {
+  for (const auto& t : {"tcp", "iocp", "rlp", "udpiocp"}) {
     if (results.count(t) && results[t].ran && (o.echo || o.rpc))
       std::printf("at %d: memory %s: %.0f bytes per idle connection (target at most 16384)\n", o.connections, t,
                   results[t].perConnectionBytes);
@@ -436,6 +502,10 @@ int main(int argc, char** argv) {
     if (k == "--fanout-clients") o.fanoutClients = std::atoi(v.c_str());
     if (k == "--fanout-seconds") o.fanoutSeconds = std::atoi(v.c_str());
     if (k == "--driver-threads") o.driverThreads = std::atoi(v.c_str());
+    if (k == "--rlp-connections") o.rlpConnections = std::atoi(v.c_str());
+    if (k == "--rlp-threads") o.rlpThreads = std::atoi(v.c_str());
+    if (k == "--rlp-buffer") o.rlpBuffer = std::atoi(v.c_str());
+    if (k == "--sentinels") o.sentinels = std::atoi(v.c_str());
     if (k == "--scenarios") {
       const auto names = Split(v);
       o.echo = std::find(names.begin(), names.end(), "echo") != names.end();
@@ -447,6 +517,7 @@ int main(int argc, char** argv) {
   }
   if (o.steps.empty()) o.steps.push_back(o.connections);
   Net::Server::ServerTypesModule();  // the value types the calls carry
+  Net::Bench::RegisterSentinelTypes();
   rlimit r{};
   if (::getrlimit(RLIMIT_NOFILE, &r) == 0) {
     if (r.rlim_cur < r.rlim_max) {

@@ -1,6 +1,6 @@
 // The server side of the load test: a small game server on one transport
-// (TcpServer, TcpServerIocp), the asio peer with the same framing, or the
-// ENet peer (reliable-channel echo), on
+// (TcpServer, TcpServerIocp; over UDP RlpServer or UdpServerIocp), the asio
+// peer with the same framing, or the ENet peer (reliable-channel echo), on
 // 127.0.0.1 port 0. It echoes every raw message of a logged-in player,
 // answers each call of Ping (by hash, command 2) with a call of Pong by hash,
 // writes "READY <port>" on stdout once it listens, and closes and exits 0
@@ -9,7 +9,11 @@
 // the peers relay (asio) or broadcast (ENet) at the same period. A "STATS"
 // line on stdin is answered with the scene's figures (load_fanout.h).
 //
-//   load_server --transport tcp|iocp|asio|enet [--threads N] [--io-threads N]
+//   load_server --transport tcp|iocp|rlp|udpiocp|asio|enet [--threads N] [--io-threads N]
+//               [--udp-buffer BYTES]
+//
+// --udp-buffer sets the receive buffer of the UDP socket (the system's default
+// when absent).
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -33,6 +37,7 @@
 #include "server/server_types.h"
 #include "server/tcp_server.h"
 #include "server/tcp_server_iocp.h"
+#include "server/udp_server.h"
 
 #ifdef BRENNICK_HAVE_ASIO
 #include "bench/server_load/asio_peer.h"
@@ -79,6 +84,7 @@ void WaitForStdinEnd(const std::function<std::string(bool reset)>& stats) {
 template <class Server>
 class TimedServer : public Server {
  public:
+  using Server::Server;
   Net::Bench::TickRecorder ticks;
   // The main scene's FPS, read where the tick runs (the scene thread sets it between passes).
   std::atomic<int32_t> fps{0};
@@ -102,14 +108,30 @@ struct PingService {
   }
 };
 
+// A server whose UDP socket gets a receive buffer of `bytes` (none: the default).
 template <class Server>
-int RunOurs(int threads) {
+class SizedReceive : public Server {
+ public:
+  explicit SizedReceive(int bytes) : bytes_(bytes) {}
+
+ protected:
+  void CreateServerSocket(uint16_t port) override {
+    Server::CreateServerSocket(port);
+    if (bytes_ > 0) this->socket_->SetReceiveBufferSize(bytes_);
+  }
+
+ private:
+  int bytes_;
+};
+
+template <class Server, class... Args>
+int RunOurs(int threads, Args... args) {
   Net::Server::ServerTypesModule();
   Net::Registry::LoadModule("LoadServer", [](Net::ModuleBuilder& m) {
     m.Type<PingService>("LoadServer.PingService")
         .Method("Ping", &PingService::Ping, Net::Share::RPC{Net::Share::NetCmd::SafeCall, Net::Bench::kPingHash});
   });
-  TimedServer<Server> server;
+  TimedServer<Server> server(args...);
   server.MaxThread = threads;
   server.OnlineLimit = 1000000;
   server.OnRevdBufferHandle.Add([&server](const Net::Server::PlayerPtr& p, const Net::Share::RPCModel& m) {
@@ -156,12 +178,13 @@ int RunOurs(int threads) {
 
 int main(int argc, char** argv) {
   std::string transport = "tcp";
-  int threads = 2, ioThreads = 2;
+  int threads = 2, ioThreads = 2, udpBuffer = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string k = argv[i];
     if (k == "--transport") transport = argv[i + 1];
     if (k == "--threads") threads = std::atoi(argv[i + 1]);
     if (k == "--io-threads") ioThreads = std::atoi(argv[i + 1]);
+    if (k == "--udp-buffer") udpBuffer = std::atoi(argv[i + 1]);
   }
   RaiseDescriptorLimit();
   // The server logs every connection; the load test keeps its output to the ready line.
@@ -169,6 +192,8 @@ int main(int argc, char** argv) {
   Net::ServerSettings::IoThreads.Set(ioThreads);
   if (transport == "tcp") return RunOurs<Net::Server::TcpServer<>>(threads);
   if (transport == "iocp") return RunOurs<Net::Server::TcpServerIocp<>>(threads);
+  if (transport == "rlp") return RunOurs<SizedReceive<Net::Server::RlpServer<>>>(threads, udpBuffer);
+  if (transport == "udpiocp") return RunOurs<SizedReceive<Net::Server::UdpServerIocp<>>>(threads, udpBuffer);
 #ifdef BRENNICK_HAVE_ASIO
   if (transport == "asio") return Net::Bench::RunAsioPeer(threads, &WaitForStdinEnd);
 #endif
